@@ -240,6 +240,24 @@ void prefetchItemLines(const OutlineItem* item)
 // The row a splice's first new row takes, so that the walk numbers the rows where they will stand
 // and the splice need not visit each of them again to number them.
 thread_local std::size_t spliceFirstRow = 0;
+// The watcher of the splice whose walk runs, told of each row as it is listed.
+thread_local ControllerItem::ListedRowsWatcher* spliceWatcher = nullptr;
+
+// The rows of the last large family that went, by the item whose splice took them, with the
+// blocks of their displayed links: expanding that item again mostly lists the same rows in the
+// same order, so the walk asks for the rows it will reach well ahead of its turn, which the
+// links it follows cannot name. The addresses are only ever fetched ahead, never read: a row
+// that went for good since is merely fetched for nothing.
+struct GoneRows {
+    const ControllerItem* owner = nullptr;
+    std::vector<ControllerItem*> items; // of the list's own type, so that it is copied at once
+    std::vector<const void*> links;
+};
+thread_local GoneRows lastGoneRows;
+// The rows the walk that runs expects, from its first row on (none: it expects nothing).
+thread_local const GoneRows* expectedRows = nullptr;
+constexpr std::size_t LeastGoneRowsKept = 4096;
+constexpr std::size_t ExpectedRowsAhead = 24;
 
 // Keys mostly share their characters with the constants; of the others, one of the same length
 // ("unique id" beside "invisible") is told apart by its first character without a call.
@@ -386,8 +404,12 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 prefetchItemLines(next);
             if (item) {
                 // The block of its displayed links, written below, comes while its entries are read.
-                if (const RareMembers* links = item->rare())
+                if (const RareMembers* links = item->rare()) {
                     __builtin_prefetch(links, 1);
+                    // A watcher reads the link to the row's cell, further in the block.
+                    if (spliceWatcher)
+                        __builtin_prefetch(&links->outlineViewCell);
+                }
                 frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
             }
             // The first child is fetched while the item's row is linked, when the walk visits it:
@@ -397,6 +419,16 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (!familyMarkedNotShown || (item && frame.decided.entersChildren))
                     prefetchItemLines(first);
             if (item && frame.decided.shown) {
+                if (expectedRows) {
+                    const std::size_t ahead = array.size() + ExpectedRowsAhead;
+                    if (ahead < expectedRows->items.size()) {
+                        prefetchItemLines(expectedRows->items[ahead]);
+                        if (const void* links = expectedRows->links[ahead]) {
+                            __builtin_prefetch(links, 1);
+                            __builtin_prefetch(static_cast<const char*>(links) + 64);
+                        }
+                    }
+                }
                 item->_isShown = true;
                 item->_visibleSerialNumber = int(firstRow + array.size());
                 array.push_back(item);
@@ -410,6 +442,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (frame.owner && !frame.sibling)
                     frame.owner->setAttributeDisplayed(item);
                 frame.sibling = item;
+                if (spliceWatcher)
+                    spliceWatcher->rowListed(item, firstRow + array.size() - 1);
             } else if (item) {
                 item->_isShown = false;
                 markBranchNotShown(item->attribute());
@@ -483,7 +517,8 @@ Under underItem(const OutlineItem* row, const OutlineItem* item)
 } // namespace
 
 ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
-    std::vector<ControllerItem*>& array, bool showInvisibleItems, std::vector<ControllerItem*>* removedRows)
+    std::vector<ControllerItem*>& array, bool showInvisibleItems, std::vector<ControllerItem*>* removedRows,
+    ListedRowsWatcher* watcher)
 {
     DisplayedSplice splice;
     const int place = visibleSerialNumber();
@@ -498,14 +533,25 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     // A family can be hundreds of thousands of rows, anywhere in memory: rows are fetched ahead,
     // and each is marked as it is met. The rows that go are the only items under the children
     // still marked shown: the others were marked when they went out of the list.
+    // The blocks of the rows' displayed links are noted as each row is at hand (in room kept
+    // from one collapse to the next, as large as the largest family that went).
+    thread_local std::vector<const void*> goneLinks;
+    goneLinks.clear();
     while (end < array.size() && underItem(array[end], this) == Under::Children) {
         if (end + 16 < array.size())
             prefetchItemLines(array[end + 16]);
         array[end]->_isShown = false;
+        goneLinks.push_back(array[end]->rare());
         if (removedRows)
             removedRows->push_back(array[end]);
         ++end;
     }
+    if (end - start >= LeastGoneRowsKept) {
+        lastGoneRows.owner = this;
+        lastGoneRows.items.assign(array.begin() + std::ptrdiff_t(start), array.begin() + std::ptrdiff_t(end));
+        lastGoneRows.links.swap(goneLinks);
+    }
+    goneLinks.clear();
     // The new rows are gathered apart before they go in at once. The gathering keeps its room
     // from one splice to the next: growing it again for each expansion of a family of hundreds of
     // thousands of rows copied them over and over and fetched fresh pages.
@@ -516,7 +562,21 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         if (auto* first = asController(child())) {
             const bool outer = std::exchange(familyMarkedNotShown, true);
             const std::size_t outerFirstRow = std::exchange(spliceFirstRow, start);
+            splice.listedToWatcher = watcher && end == start;
+            ListedRowsWatcher* const outerWatcher
+                = std::exchange(spliceWatcher, splice.listedToWatcher ? watcher : nullptr);
+            const bool expecting = lastGoneRows.owner == this && end == start;
+            const GoneRows* const outerExpected = std::exchange(expectedRows, expecting ? &lastGoneRows : nullptr);
             first->recursiveConstructDisplayedItemsArray(rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
+            expectedRows = outerExpected;
+            spliceWatcher = outerWatcher;
+            // The room is kept for the next family that goes: growing it row by row again was
+            // a sixth of collapsing a large family.
+            if (expecting) {
+                lastGoneRows.owner = nullptr;
+                lastGoneRows.items.clear();
+                lastGoneRows.links.clear();
+            }
             spliceFirstRow = outerFirstRow;
             familyMarkedNotShown = outer;
         }

@@ -102,9 +102,20 @@ public:
         size_t start = 0; // index of the first row under the children
         size_t removed = 0;
         size_t inserted = 0;
+        bool listedToWatcher = false; // whether the watcher was told of every new row
+    };
+    // Told of each row a splice brings, as its walk lists it: the row numbered with the place it
+    // takes, its displayed links up to it set, and its item and displayed links just touched.
+    // A view stacks the rows there instead of fetching each of hundreds of thousands of rows
+    // again after the splice. Only a splice that takes no rows tells it (the rows that go may be
+    // among those that come, and the view moves those first).
+    class ListedRowsWatcher {
+    public:
+        virtual ~ListedRowsWatcher() = default;
+        virtual void rowListed(ControllerItem* row, size_t place) = 0;
     };
     DisplayedSplice spliceDisplayedChildren(std::vector<ControllerItem*>& array, bool showInvisibleItems,
-        std::vector<ControllerItem*>* removedRows = nullptr);
+        std::vector<ControllerItem*>* removedRows = nullptr, ListedRowsWatcher* watcher = nullptr);
 
     // Deleting.
     void deleteItem(std::vector<ControllerItem*>& array);

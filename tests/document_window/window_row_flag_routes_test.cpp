@@ -3,6 +3,8 @@
 // every flag from the entries must end every step with the same rows, frames and checkboxes.
 #include "window_test_support.h"
 
+#include "context_menu_support.h"
+
 #include "controller/ControllerDocument.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -10,6 +12,7 @@
 #include "platform/services/UserEvent.h"
 #include "stylesheet/FilterKeys.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/ListedRowStacking.h"
 
 #include <QTemporaryDir>
 
@@ -61,14 +64,35 @@ void expectSameSeen(const Seen& quick, const Seen& plain, const QString& when)
 }
 
 // Families nested collapsed and open, checkboxes given by item, attribute rows shown under an
-// item and hidden under another, inline notes; "apple" and "pie" words for a filter.
-QString writeMixedTree(const QString& folder)
+// item and hidden under another, inline notes; "apple" and "pie" words for a filter. With a long
+// family, also a collapsed family "pie long" of more rows than a pane shows: numbered labels,
+// rows with and without checkboxes, a row at an absolute indent ("apple long 7") and collapsed
+// families of its own.
+QString writeMixedTree(const QString& folder, bool withLongFamily = false)
 {
-    const std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"apple a1x", 3},
+    std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"apple a1x", 3},
         {"pie a1y", 3}, {"apple a2", 2}, {"pie a2x", 3}, {"apple a2x1", 4}, {"pie a3", 2}, {"pie b", 1},
         {"apple b1", 2}, {"pie b2", 2}, {"apple c", 1}, {"pie c1", 2}, {"apple c1x", 3}, {"pie d", 1}};
-    const QString path = writeTree(folder, rows, {"apple a", "pie a1", "pie a2x", "pie b"},
-        {"pie a1", "apple a1x", "pie a3", "apple b1", "pie c1"});
+    QStringList collapsed {"apple a", "pie a1", "pie a2x", "pie b"};
+    QStringList checkboxes {"pie a1", "apple a1x", "pie a3", "apple b1", "pie c1"};
+    if (withLongFamily) {
+        rows.push_back({QStringLiteral("pie long"), 1});
+        collapsed.append(QStringLiteral("pie long"));
+        for (int k = 0; k < 90; ++k) {
+            const QString name = QStringLiteral("%1 long %2").arg(k % 3 ? "pie" : "apple").arg(k);
+            rows.push_back({name, 2});
+            if (k % 4 == 1)
+                checkboxes.append(name);
+            if (k % 10 == 5) {
+                rows.push_back({name + QStringLiteral(" x"), 3});
+                rows.push_back({name + QStringLiteral(" y"), 3});
+                if (k % 20 == 15)
+                    collapsed.append(name);
+            }
+        }
+        rows.push_back({QStringLiteral("pie e"), 1});
+    }
+    const QString path = writeTree(folder, rows, collapsed, checkboxes);
     if (path.isEmpty())
         return {};
     OpenWindow making(path);
@@ -99,6 +123,13 @@ QString writeMixedTree(const QString& folder)
         setFieldText(itemNamed(window, QString::fromLatin1(noted)), FieldComment,
             QStringLiteral("a note of some length for ") + QString::fromLatin1(noted));
     document.setAttribute(Value(1), QStringLiteral("comment.display_mode"));
+    if (withLongFamily) {
+        styleLabelsOf(window, itemNamed(window, QStringLiteral("apple long 0")), listRule(2, 0, 99));
+        styleField(window, itemNamed(window, QStringLiteral("apple long 6")), FieldItem,
+            Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},
+                {QStringLiteral("value"), 2.0}, {QStringLiteral("origin"), -1}, {QStringLiteral("level from"), 0},
+                {QStringLiteral("level to"), 0}}));
+    }
     DocumentError error;
     if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
         return {};
@@ -219,6 +250,106 @@ TEST(ExpandRoutes, ExpandingAndCollapsingMixedFamiliesShowWhatReadingTheEntriesS
         // The steps changed what is shown.
         EXPECT_NE(quick.front().rows, quick.back().rows);
     }
+}
+
+// Expanding a family stacks each new row as the walk that lists the rows reaches it. A window on
+// that route and one stacking the rows in a pass after the walk must end every step with the same
+// rows, frames and checkboxes: families expanded again and nested, rows hidden, filtered, with
+// checkboxes, attribute rows, notes, numbered labels and an absolute indent; then scrolled to the
+// end, a row far down clicked, and everything laid out again.
+TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
+{
+    QTemporaryDir folder;
+    const QString path = writeMixedTree(folder.path(), true);
+    ASSERT_FALSE(path.isEmpty());
+    struct ListedRouteRestored {
+        ~ListedRouteRestored() { listed_row_stacking::setQuickRoute(true); }
+    } restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto expandNamed = [](bool state, std::vector<const char*> names) -> Step {
+        return [state, names](DocumentWindow& window) {
+            window.documentController().setExpansionState(state, itemsNamed(window, names));
+        };
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"a family over a collapsed one", expandNamed(true, {"apple a"})},
+        {"the collapsed one with attribute rows", expandNamed(true, {"pie a1"})},
+        {"collapsed", expandNamed(false, {"apple a"})},
+        {"expanded again", expandNamed(true, {"apple a"})},
+        {"a row hidden, its family expanded",
+            [&](DocumentWindow& window) {
+                select(window, {"pie b2"});
+                window.documentController().hideSelectedItems();
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie b"}));
+            }},
+        {"the long family", expandNamed(true, {"pie long"})},
+        {"a family in it", expandNamed(true, {"apple long 15"})},
+        {"the long family collapsed", expandNamed(false, {"pie long"})},
+        {"checkboxes given, the long family expanded again",
+            [&](DocumentWindow& window) {
+                select(window, {"pie long 2", "apple long 3"});
+                window.documentController().hasCheckboxSelectedItems();
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
+            }},
+        {"filtered",
+            [&](DocumentWindow& window) {
+                Ref<Array> filters = Array::create({Value(filterByWord(QStringLiteral("apple")))});
+                window.documentController().document()->setAttribute(Value(filters), QStringLiteral("document.filters"));
+                window.documentController().selectDocumentFilterForDocument(0);
+            }},
+        {"a family expanded under the filter", expandNamed(true, {"pie a2x"})},
+        {"both undone",
+            [](DocumentWindow& window) {
+                window.undoManager()->undo();
+                window.undoManager()->undo();
+            }},
+        {"the long family collapsed and expanded again",
+            [&](DocumentWindow& window) {
+                window.documentController().setExpansionState(false, itemsNamed(window, {"pie long"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
+            }},
+        {"scrolled to the end, a row far down clicked",
+            [](DocumentWindow& window) {
+                scrollOutlineToEnd(window);
+                QApplication::processEvents();
+                paneOf(window)->repaint();
+                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
+                    itemTextPoint(window, itemNamed(window, QStringLiteral("pie long 88"))));
+            }},
+        {"laid out again",
+            [](DocumentWindow& window) {
+                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+            }},
+    };
+    std::vector<Seen> routes[2];
+    for (bool quick : {false, true}) {
+        const std::uint64_t stackedBefore = listed_row_stacking::rowsStackedAsListed();
+        RouteWindow route(path, quick, [](bool on) { listed_row_stacking::setQuickRoute(on); });
+        ASSERT_TRUE(route.open->opened);
+        route.window().resize(700, 500);
+        // The window's timers (its drawing area brought up to date half a second after it was
+        // made up, the resize settling) fire before the steps: on a busy machine they otherwise
+        // fell into a step on one route and not on the other.
+        QTest::qWait(700);
+        QApplication::processEvents();
+        routes[quick].push_back(seenIn(route.window()));
+        for (const auto& [name, step] : steps) {
+            route.run(step);
+            routes[quick].push_back(seenIn(route.window()));
+        }
+        // The long family's rows, each time it was expanded again (with their cells made),
+        // were stacked as listed.
+        const std::uint64_t stacked = listed_row_stacking::rowsStackedAsListed() - stackedBefore;
+        if (quick)
+            EXPECT_GT(stacked, 2u * 90u);
+        else
+            EXPECT_EQ(stacked, 0u);
+    }
+    ASSERT_EQ(routes[0].size(), steps.size() + 1);
+    ASSERT_EQ(routes[1].size(), routes[0].size());
+    for (size_t i = 0; i < routes[0].size(); ++i)
+        expectSameSeen(routes[1][i], routes[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    EXPECT_NE(routes[1].front().rows, routes[1].back().rows);
 }
 
 } // namespace ziv::test

@@ -15,6 +15,7 @@
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
+#include "views/outlineview/ListedRowStacking.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/ReorderMinima.h"
 #include "views/outlineview/RowCells.h"
@@ -474,6 +475,21 @@ bool shown_families::quickRoute()
 }
 
 namespace {
+bool quickListedRowStacking = true;
+std::uint64_t rowsStackedWhileListed = 0;
+} // namespace
+
+void listed_row_stacking::setQuickRoute(bool on)
+{
+    quickListedRowStacking = on;
+}
+
+std::uint64_t listed_row_stacking::rowsStackedAsListed()
+{
+    return rowsStackedWhileListed;
+}
+
+namespace {
 bool quickRowCellsRoute = true;
 std::size_t leastRowsWithoutCells = 4096;
 std::size_t rowCellsMadeAtOnce = 0;
@@ -727,6 +743,97 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     resumeEditingAfterLayout(editingItem, true);
 }
 
+namespace {
+// Expanding a family stacks each new row as the splice's walk lists it, while its item and the
+// block that leads to its cell are still at hand: a second pass over hundreds of thousands of rows
+// fetched each of them again. The rows are stacked in their order, as the pass after the splice
+// stacks them, and their cells are asked for some rows ahead. A row without a cell (or under an
+// item without one) ends it: cells are made as the rows are stacked after the walk, with every
+// row of the splice in place.
+constexpr size_t StackedAhead = 8;
+struct StackAsListed final : ControllerItem::ListedRowsWatcher {
+    std::vector<ControllerItem*>& displayed;
+    const size_t index;
+    double& y;
+    RowWidthRun& widths;
+    bool& absoluteRowShown;
+    const double average;
+    const double width;
+    size_t next; // the first row not stacked yet
+    bool ended = false;
+    OutlineViewItemCell* pending[StackedAhead] {};
+    size_t pendingCount = 0;
+    StackAsListed(std::vector<ControllerItem*>& rows, size_t from, double& top, RowWidthRun& run,
+        bool& absolute, double averageHeight, double layoutWidth)
+        : displayed(rows), index(from), y(top), widths(run), absoluteRowShown(absolute),
+          average(averageHeight), width(layoutWidth), next(from)
+    {
+    }
+    void stack(OutlineViewItemCell* cell)
+    {
+        const QRectF stacked = cell->itemFrame();
+        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
+        cell->setItemFrame(QRectF(0, y, width, height));
+        y += height;
+    }
+    void stackPending()
+    {
+        OutlineViewItemCell* cell = pending[(next - index) % StackedAhead];
+        widths.count(cell->minWidthOfOutline());
+        absoluteRowShown = absoluteRowShown || cell->indentIsAbsolute();
+        stack(cell);
+        ++next;
+        --pendingCount;
+        ++rowsStackedWhileListed;
+    }
+    void flush()
+    {
+        while (pendingCount > 0)
+            stackPending();
+    }
+    // Every item from the row's parent up to the first shown one has a cell.
+    static bool parentsHaveCells(const ControllerItem* row)
+    {
+        for (const OutlineItem* up = row->parentStored(); up; up = up->parentStored()) {
+            if (!up->outlineViewCell())
+                return false;
+            if (static_cast<const ControllerItem*>(up)->isShown())
+                return true;
+        }
+        return true;
+    }
+    void rowListed(ControllerItem* row, size_t place) override
+    {
+        if (ended)
+            return;
+        if (next == index) {
+            // The item's row and its attribute rows come first; the list is spliced
+            // after the walk, so they still stand where they stood.
+            for (size_t i = index; i < place; ++i)
+                if (!displayed[i]->outlineViewCell()) {
+                    ended = true;
+                    return;
+                }
+            for (; next < place; ++next) {
+                displayed[next]->setVisibleSerialNumber(int(next));
+                stack(displayed[next]->outlineViewCell());
+            }
+        }
+        OutlineViewItemCell* cell = row->outlineViewCell();
+        if (!cell || place != next + pendingCount || !parentsHaveCells(row)) {
+            flush();
+            ended = true;
+            return;
+        }
+        cell->prefetchStacking();
+        if (pendingCount == StackedAhead)
+            stackPending();
+        pending[(place - index) % StackedAhead] = cell;
+        ++pendingCount;
+    }
+};
+} // namespace
+
 void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     const std::vector<ControllerItem*>& items, bool onlyChanged)
 {
@@ -835,7 +942,22 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         ControllerItem* item = shown.front();
         const size_t index = size_t(item->visibleSerialNumber());
         WithdrawnLag lag = withdrawLag(index + 1);
-        const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed);
+        RowWidthRun widths(_rowWidths);
+        double y = 0;
+        StackAsListed asListed(displayed, index, y, widths, absoluteRowShown, average, _layoutWidth);
+        // Stacking as listed reaches the cells of the item and its ancestors: each must have one
+        // already, or it would be made while the walk runs instead of after it.
+        bool listing = quickListedRowStacking;
+        for (const OutlineItem* up = item; up && listing; up = up->parentStored())
+            listing = up->outlineViewCell() != nullptr;
+        if (listing)
+            y = item->outlineViewCell()->itemFrame().y();
+        const ControllerItem::DisplayedSplice splice
+            = item->spliceDisplayedChildren(displayed, showInvisible, &removed, listing ? &asListed : nullptr);
+        if (splice.listedToWatcher)
+            asListed.flush();
+        if (asListed.next == index)
+            y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         // Rows that went while they lagged keep what they held when they went, as if settled.
         for (size_t k = 0; k < removed.size(); ++k)
             if (splice.start + k >= lag.from) {
@@ -848,7 +970,6 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         if (!_measuredLayout.empty())
             for (size_t i = splice.start; i < after; ++i)
                 _measuredLayout.erase(displayed[i]);
-        double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         // The rows between the item and its children's (its attribute rows) may have lagged.
         // The new rows are counted against the widest rows in the same walk: each row's item
         // and cell lie anywhere in memory, and a second walk fetched them all again.
@@ -857,10 +978,9 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         // waits under way at once, and the run is then stacked while its items and cells are
         // still at hand. A row whose cell was not made yet is given one as it is stacked, in
         // the order the rows are stacked.
-        RowWidthRun widths(_rowWidths);
         constexpr size_t RunOfRows = 64;
         OutlineViewItemCell* runCells[RunOfRows];
-        for (size_t from = index; from < after; from += RunOfRows) {
+        for (size_t from = asListed.next; from < after; from += RunOfRows) {
             const size_t to = std::min(after, from + RunOfRows);
             for (size_t i = from; i < to; ++i) {
                 if (i + 16 < after)
