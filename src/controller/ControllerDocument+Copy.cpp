@@ -474,7 +474,9 @@ public:
         Kind kind = Kind::Text;
         bool flatten = false;
         bool withNote = false;
-        QString text; // the text between cells
+        // The text between cells: of a text cell, or, for the others, what follows the cell
+        // (most rows end with their line's end, which took a cell of its own).
+        QString text;
         // The row's label, text and note as the item shows them, or a field's text; null for
         // none (and for a label that shows no characters). Their attributes' lookups are built
         // (buildLookupsOf) before any other thread reads them.
@@ -497,6 +499,14 @@ public:
 
     void add(Cell&& cell)
     {
+        // Text between cells goes with the cell before it where that has none yet.
+        if (cell.kind == Cell::Kind::Text && !_blocks.empty()) {
+            Cell& last = _blocks.back().back();
+            if (last.kind != Cell::Kind::Text && last.text.isNull()) {
+                last.text = std::move(cell.text);
+                return;
+            }
+        }
         // In blocks: a large copy's cells are never moved as they grow.
         if (_blocks.empty() || _blocks.back().size() == kBlock) {
             _blocks.emplace_back();
@@ -637,6 +647,13 @@ private:
     }
 
     static void buildCell(AttributedString& rich, const Cell& cell)
+    {
+        buildOwnText(rich, cell);
+        if (cell.kind != Cell::Kind::Text && !cell.text.isNull())
+            rich.appendAttributedString(*AttributedString::create(cell.text));
+    }
+
+    static void buildOwnText(AttributedString& rich, const Cell& cell)
     {
         switch (cell.kind) {
         case Cell::Kind::Text:

@@ -13,7 +13,9 @@
 #include "platform/text/ParagraphStyle.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/Numbers.h"
+#include "toolbox/Images.h"
 #include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 #include "toolbox/TextDifference.h"
@@ -23,6 +25,22 @@
 namespace ziv {
 
 namespace {
+
+// Every run of every text holds a dictionary of these names, and every change of a run's
+// attributes copies one: kept as the program's own registered texts, the keys of a copied
+// dictionary cost nothing, where each was a text of its own (a large copy's rich text and the
+// fonts restored as it reads the items made millions). Texts read from packages take the same
+// strings, so their runs' keys are registered too.
+const bool textAttributeNamesInterned = [] {
+    registerInternedStrings({FontAttributeName, ForegroundColorAttributeName, BackgroundColorAttributeName,
+        KernAttributeName, LigatureAttributeName, ObliquenessAttributeName, SuperscriptAttributeName,
+        ExpansionAttributeName, BaselineOffsetAttributeName, UnderlineStyleAttributeName, ShadowAttributeName,
+        StrikethroughColorAttributeName, StrikethroughStyleAttributeName, StrokeColorAttributeName,
+        StrokeWidthAttributeName, UnderlineColorAttributeName, ParagraphStyleAttributeName, LinkAttributeName,
+        AttachmentAttributeName, FontDescriptorDictionaryAttributeName, RestoredFontDescriptorMarkerAttributeName,
+        RestoredTableAndListMarkerAttributeName, RTFDFileWrapperAttributeName, QURImageFileAttributeName});
+    return true;
+}();
 
 const QString FormatFieldType = QStringLiteral("field-type");
 const QString RuleProperties = QStringLiteral("properties");

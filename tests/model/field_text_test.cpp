@@ -6,9 +6,13 @@
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/services/UndoManager.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/TextAttributes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -168,6 +172,36 @@ TEST(FieldText, ClonesKeepTheirOwnFormatting)
             ->objectForKeyDirectly(KeyValue, FieldText)
             .as<AttributedString>()
             ->isEqual(*f.tree["a"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()));
+}
+
+// The runs of texts read from a package, and every copy made of them, key their attributes with
+// the program's own names: a copy of a run's dictionary then copies no key (a large copy's rich
+// text, and the fonts restored as the copy reads the items, made one text per key).
+TEST(FieldText, RunsReadFromAPackageKeyTheirAttributesWithTheProgramsNames)
+{
+    const QString names[] = {FontAttributeName, ForegroundColorAttributeName, BackgroundColorAttributeName,
+        ParagraphStyleAttributeName, UnderlineStyleAttributeName, LinkAttributeName,
+        FontDescriptorDictionaryAttributeName, RestoredFontDescriptorMarkerAttributeName,
+        RestoredTableAndListMarkerAttributeName};
+    Ref<Dictionary> attributes = Dictionary::create();
+    for (const QString& name : names)
+        attributes->setObject(Value(int(name.size())), name);
+    const Value read = unarchiveObjectWithData(
+        archivedDataWithRootObject(Value(AttributedString::create(QStringLiteral("text"), attributes))));
+    const Ref<AttributedString> text = read.as<AttributedString>();
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->runCount(), 1);
+    const Ref<Dictionary> copied = text->runAttributes(0)->mutableCopy();
+    for (const Ref<Dictionary>& run : {text->runAttributes(0), copied}) {
+        ASSERT_EQ(run->count(), qsizetype(std::size(names)));
+        for (const auto& entry : *run) {
+            SCOPED_TRACE(entry.key.toStdString());
+            const auto name = std::find(std::begin(names), std::end(names), entry.key);
+            ASSERT_NE(name, std::end(names));
+            EXPECT_EQ(entry.key.constData(), name->constData());
+            EXPECT_EQ(entry.value.toInt(), name->size());
+        }
+    }
 }
 
 TEST(FieldDescriptions, TypedFields)
