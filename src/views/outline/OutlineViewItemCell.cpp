@@ -816,7 +816,10 @@ void OutlineViewItemCell::prepareMadeOnDemand()
     if (OutlineViewItemCell* parent = existingCellOf(_theItem->parentStored());
         parent && parent->_childLabelsGeneration == labelGeneration) {
         const ModificationRecordingPause measuringOnly;
-        const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
+        // Told by the item's own answer: a cast down from the base walked the chain of classes
+        // for each of the rows an undone deletion brings back.
+        OutlineItem* const above = _theItem->upper();
+        const StyledItem* upper = above ? above->asStyledItem() : nullptr;
         const int number = upper ? upper->headingNumber() : 0;
         const QString prefix = static_cast<StyledItem*>(parent->_theItem)->labelString();
         // A row without children brought back among many (an undone deletion) whose label will
