@@ -2,6 +2,7 @@
 // compiled stylesheets handed over as they are; the plain route makes each from a dictionary of
 // its fields. A window on either route must end the deletion, each undo and each redo with the
 // same items (fields, compiled stylesheets, labels, notes, order) and the same rows laid out.
+#include "context_menu_support.h"
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
@@ -11,6 +12,7 @@
 #include "model/StyledItem.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
+#include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QTemporaryDir>
@@ -278,6 +280,127 @@ TEST(DeletionRestoreRoutes, LargeDeletionsWithItemsMadeOnSeveralCoresBringBackWh
             return deletionHistory(path, quick, structure_support::setGivenItemsMadeAlongside, deleted);
         },
         expectSame);
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct DueHandlesRouteRestored {
+    ~DueHandlesRouteRestored() { label_refresh::setDueHandlesRoute(true); }
+};
+
+// What a user meets after a step: the rows as laid out, then every label as a reader (a copy, a
+// save) gets it; with `click`, the row a click on the handle of the last row selects once the
+// outline is scrolled to its end (a click changes the selection, which a later undo would undo).
+struct RestoredRowsSeen {
+    DeletionSeen rows;
+    QString clicked;
+    QString clickedFrame;
+};
+
+RestoredRowsSeen restoredRowsSeenIn(DocumentWindow& window, bool click = false)
+{
+    RestoredRowsSeen seen;
+    // The frames before any label is read: a label still due must have left its row the room
+    // the label takes once made.
+    seen.rows = deletionSeenIn(window);
+    Outline& outline = window.outlinerDocument().document().outline();
+    for (OutlineItem* item : outline.items()) {
+        (void)item->objectForKey(KeyValue, FieldLabel);
+        Row& row = seen.rows.rows[textOf(item)];
+        row.label = static_cast<StyledItem*>(item)->labelString();
+        row.number = static_cast<StyledItem*>(item)->headingNumber();
+    }
+    const std::vector<ControllerItem*>& displayed = window.documentController().displayedItemsArray();
+    if (!click || displayed.empty())
+        return seen;
+    scrollOutlineToEnd(window);
+    QApplication::processEvents();
+    ControllerItem* last = displayed.back();
+    QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {}, itemHandlePoint(window, last));
+    QApplication::processEvents();
+    for (ControllerItem* item : window.documentController().selectedItems())
+        seen.clicked += textOf(item) + QLatin1Char(' ');
+    if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(last))
+        seen.clickedFrame = framesOf(*cell);
+    return seen;
+}
+
+// Rows brought back by an undone deletion take their handles' frames and leave the handles to
+// be made when laid out or read, or have them made at once: either way the same rows, labels,
+// numbers and frames, and a click far down selects the same row.
+TEST(DeletionRestoreRoutes, RestoredRowsWithTheirHandlesDueLayOutAndLabelAsWithHandlesMadeAtOnce)
+{
+    const DueHandlesRouteRestored restore;
+    QTemporaryDir folder;
+    // The styled families, then long rows of handles under the top item, some with a child and
+    // one with a checkbox. Past a thousand changed rows, the rows off screen are not laid out
+    // after the undo: their handles stay due until they come into view or are read.
+    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1},
+        {"b1", 2}, {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    for (int i = 1; i <= 1500; ++i)
+        rows.emplace_back(QStringLiteral("p%1").arg(i), i % 9 == 0 ? 2 : 1);
+    const QString path = writeTree(folder.path(), rows, {QStringLiteral("shut")}, {QStringLiteral("p3")});
+    ASSERT_FALSE(path.isEmpty());
+    const struct {
+        const char* name;
+        std::function<QStringList()> deleted;
+    } cases[] = {
+        {"rows of handles with gaps, and rows of numbered and styled families",
+            [] {
+                QStringList names {"a1", "b2"};
+                for (int i = 1; i <= 1500; ++i)
+                    if (i % 5 != 0)
+                        names.append(QStringLiteral("p%1").arg(i));
+                return names;
+            }},
+        {"the rows of handles at the end, the checkbox's among them",
+            [] {
+                QStringList names;
+                for (int i = 2; i <= 1500; ++i)
+                    names.append(QStringLiteral("p%1").arg(i));
+                return names;
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRoutesAlike(
+            [&](bool quick) {
+                std::vector<RestoredRowsSeen> seen;
+                RouteWindow w(path, quick, label_refresh::setDueHandlesRoute);
+                if (!w.open->opened)
+                    return seen;
+                w.run(styleTree);
+                w.window().undoManager()->removeAllActions();
+                seen.push_back(restoredRowsSeenIn(w.window()));
+                const QStringList deleted = c.deleted();
+                w.run([&deleted](DocumentWindow& window) {
+                    Ref<Array> selection = Array::create();
+                    for (const QString& name : deleted)
+                        selection->addObject(itemNamed(window, name)->pointerDictionary());
+                    window.documentController().setSelectedObjectsWithUndo(selection);
+                    window.documentController().deleteSelectedItems();
+                });
+                seen.push_back(restoredRowsSeenIn(w.window()));
+                for (int round = 0; round < 2; ++round) {
+                    w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+                    seen.push_back(restoredRowsSeenIn(w.window(), round == 1));
+                    w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+                    seen.push_back(restoredRowsSeenIn(w.window()));
+                }
+                return seen;
+            },
+            [](const RestoredRowsSeen& quick, const RestoredRowsSeen& plain, const QString& when) {
+                expectSame(quick.rows, plain.rows, when);
+                EXPECT_EQ(quick.clicked, plain.clicked) << qPrintable(when);
+                if (when == QStringLiteral("undone again"))
+                    EXPECT_FALSE(quick.clicked.isEmpty());
+                EXPECT_EQ(quick.clickedFrame, plain.clickedFrame) << qPrintable(when);
+            });
+    }
 }
 
 } // namespace

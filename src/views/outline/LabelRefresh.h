@@ -16,6 +16,13 @@ namespace ziv::label_refresh {
 void setQuickRoute(bool on);
 bool quickRoute();
 
+// Whether a row without children whose cell is made while changed rows are labelled, and whose
+// label will be a handle, takes the handle's frame and leaves the handle to be made when the row
+// is laid out or its label read (the program's route), or has it made at once (the plain one
+// the tests compare it with).
+void setDueHandlesRoute(bool on);
+bool dueHandlesRoute();
+
 // While one lives, a row whose cell was made in it, and labelled as it was made, is not labelled
 // a second time by the quick route with the same number and prefix, so long as no label was made
 // or put aside after it: the row's label is the one that labelling gives. A restored row's cell

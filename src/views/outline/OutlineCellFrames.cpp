@@ -149,7 +149,8 @@ void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
         const auto* owner = static_cast<const StyledItem*>(parent);
         const int numberBefore = above ? above->headingNumber() : 0;
         const QString prefixBefore = owner->labelString();
-        OutlineViewItemCell::ensureLabelsOf(item);
+        // The item's own label, if still due, is made by the walk below when it has to be.
+        OutlineViewItemCell::ensureLabelsOf(item, !label_refresh::dueHandlesRoute());
         if (above && above->headingNumber() != numberBefore)
             number = above->headingNumber();
         if (owner->labelString() != prefixBefore)

@@ -701,6 +701,20 @@ bool label_refresh::quickRoute()
     return quickLabelRoute;
 }
 
+namespace {
+bool dueHandlesOfRestoredRows = true;
+} // namespace
+
+void label_refresh::setDueHandlesRoute(bool on)
+{
+    dueHandlesOfRestoredRows = on;
+}
+
+bool label_refresh::dueHandlesRoute()
+{
+    return dueHandlesOfRestoredRows;
+}
+
 void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
 {
     MadeLabelKept* const madeLabelKept = current();
@@ -802,10 +816,27 @@ void OutlineViewItemCell::prepareMadeOnDemand()
     if (OutlineViewItemCell* parent = existingCellOf(_theItem->parentStored());
         parent && parent->_childLabelsGeneration == labelGeneration) {
         const ModificationRecordingPause measuringOnly;
-        const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
+        // Told by the item's own answer: a cast down from the base walked the chain of classes
+        // for each of the rows an undone deletion brings back.
+        OutlineItem* const above = _theItem->upper();
+        const StyledItem* upper = above ? above->asStyledItem() : nullptr;
         const int number = upper ? upper->headingNumber() : 0;
         const QString prefix = static_cast<StyledItem*>(parent->_theItem)->labelString();
-        updateLabelSizeWithNumber(number, prefix);
+        // A row without children brought back among many (an undone deletion) whose label will
+        // be a handle takes the handle's frame and passes its number on, as its family's
+        // labelling does: the handle itself is made when the row is laid out or its label read.
+        // Making it for each of 100,000 rows restored, most never shown, was a tenth of the undo.
+        auto* styled = _theItem->asStyledItem();
+        if (label_refresh::dueHandlesRoute() && label_refresh::MadeLabelKept::current() && styled
+            && !_theItem->child() && !_theItem->attribute()
+            && styled->labelOutcomeWithRuleValue(styled->listStyleRuleValue())
+                == StyledItem::LabelOutcome::Handle) {
+            takeLabelFrameAhead(true);
+            styled->passOnHeadingNumber(number);
+            parent->updateMaxLabelWidth(float(_labelFrame.width()));
+        } else {
+            updateLabelSizeWithNumber(number, prefix);
+        }
         label_refresh::MadeLabelKept::noteMadeLabel(this, number, prefix);
     }
     if (walkFollows)
@@ -916,7 +947,7 @@ void OutlineViewItemCell::labelChildrenAheadOfLayout()
     updateLabelsOfChildren();
 }
 
-void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
+void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item, bool ownLabel)
 {
     if (!item || item->attributeParentStored())
         return;
@@ -931,7 +962,7 @@ void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
         OutlineViewItemCell* cell = cellOf(*it);
         if (!cell)
             return;
-        if (cell->_ownLabelPending)
+        if (cell->_ownLabelPending && (ownLabel || *it != item))
             cell->makePendingLabel();
         // The item's own children are labelled when they are needed, a top item's with it.
         if (*it == item && it != chain.rbegin())

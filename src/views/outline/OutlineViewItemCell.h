@@ -289,7 +289,9 @@ public:
     static void invalidateAllLabels();
     // Makes the labels of the item's ancestors and of its siblings current where they are stale,
     // so the item's label, its size and its parent's widest label are those a full walk gives.
-    static void ensureLabelsOf(const OutlineItem* item);
+    // Without `ownLabel`, a label of the item itself still due is left to its caller, which
+    // labels the item next.
+    static void ensureLabelsOf(const OutlineItem* item, bool ownLabel = true);
     void updateMinOffsetsToCalculateLayoutOfChildren();
     // Whether the row, a child without children or attribute items, was last laid out without
     // bias with its family's widest label and checkbox as they stand: laying it out again in any
