@@ -592,7 +592,8 @@ private:
 Ref<Dictionary> newRecordEntry(OutlineItem* item)
 {
     Ref<Dictionary> entry = Dictionary::create();
-    entry->reserve(2);
+    // Room for the changed entries the record adds when the operation ends.
+    entry->reserve(3);
     entry->setObject(item->uniqueId(), PointerID);
     entry->setObject(Dictionary::create(), kFields);
     return entry;
@@ -772,7 +773,14 @@ void keepOnlyChangedEntries(const FieldRecord& record)
                             const std::vector<FieldRecord::Snapshot>& snapshots) {
         Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
         const Ref<Dictionary> itemDictionary = item->itemRawDictionary();
-        Ref<Dictionary> whole = Dictionary::create();
+        // Made when a field is recorded whole: most items of a style change have none, and the
+        // empty dictionary the entry holds already says so.
+        Ref<Dictionary> whole;
+        auto wholeFields = [&whole]() -> Dictionary& {
+            if (!whole)
+                whole = Dictionary::create();
+            return *whole;
+        };
         Ref<Dictionary> changed = Dictionary::create();
         auto fieldNow = [&itemDictionary](const QString& field) {
             return itemDictionary->readObjectForKey(field, [](const Value& value) {
@@ -784,7 +792,7 @@ void keepOnlyChangedEntries(const FieldRecord& record)
             const Dictionary* old
                 = before.isDictionary() ? static_cast<const Dictionary*>(before.toObjectPointer()) : nullptr;
             if (!old || !now || now->isEmpty()) {
-                whole->setObject(before, field);
+                wholeFields().setObject(before, field);
                 return;
             }
             changed->setObject(replacedEntries(*old, *now), field);
@@ -792,18 +800,21 @@ void keepOnlyChangedEntries(const FieldRecord& record)
         for (const FieldRecord::Snapshot& snapshot : snapshots) {
             const Dictionary* now = snapshot.absent ? nullptr : fieldNow(snapshot.field);
             if (snapshot.absent) {
-                whole->setObject(Value::null(), snapshot.field);
+                wholeFields().setObject(Value::null(), snapshot.field);
             } else if (!now || now->isEmpty()) {
                 Ref<Dictionary> before = Dictionary::create();
                 before->reserve(qsizetype(snapshot.entries.size()));
                 for (const Dictionary::Entry& each : snapshot.entries)
                     before->setObject(each.value, each.key);
-                whole->setObject(before, snapshot.field);
+                wholeFields().setObject(before, snapshot.field);
             } else {
                 changed->setObject(replacedEntries(snapshot.entries, *now), snapshot.field);
             }
         }
-        entry->setObject(whole, kFields);
+        if (whole)
+            entry->setObject(whole, kFields);
+        else if (!fields->isEmpty())
+            entry->setObject(Dictionary::create(), kFields);
         entry->setObject(changed, kChangedEntries);
     });
 }

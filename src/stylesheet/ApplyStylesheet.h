@@ -72,4 +72,13 @@ struct FormatApplication {
 // map now holds for it, or as absent when there is none.
 FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format);
 
+namespace box_entries {
+
+// Whether a box (background or border) applied again replaces the field's entry where it stands
+// (the program's route) or takes it off and adds it last (the plain route the tests compare it
+// with). Only the order of the field's entries differs.
+void setQuickRoute(bool on);
+
+} // namespace box_entries
+
 } // namespace ziv

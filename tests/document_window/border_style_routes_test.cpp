@@ -6,6 +6,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/StyleRecords.h"
+#include "stylesheet/ApplyStylesheet.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StyledItem.h"
@@ -71,8 +72,7 @@ struct QuickRouteRestored {
 };
 
 // Fields whose border is the last entry, fields with an entry after it (a background colour given
-// later: the change takes the border off and puts it back last, so the field as it was and as it
-// is part there), fields whose rules come after both, a field with no border among those selected,
+// later), fields whose rules come after both (the field as it was and as it is part there), a field with no border among those selected,
 // and a family whose rows and children are all selected.
 TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
 {
@@ -144,6 +144,84 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
         for (const auto& [name, seen] : plain) {
             const BorderItemSeen& other = quick.at(name);
             EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << name.toStdString() << ", " << step.toStdString();
+            EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << name.toStdString() << ", " << step.toStdString();
+            EXPECT_EQ(other.frames, seen.frames) << name.toStdString() << ", " << step.toStdString();
+        }
+    });
+}
+
+struct BoxRouteRestored {
+    ~BoxRouteRestored() { box_entries::setQuickRoute(true); }
+};
+
+// The keys of the item's text field in their order.
+QStringList textFieldKeys(DocumentWindow& window, const QString& name)
+{
+    const Ref<Dictionary> field = itemNamed(window, name)->itemRawDictionary()->dictionaryForKey(FieldText);
+    return field ? field->allKeys() : QStringList();
+}
+
+// A border given again where it stands, and taken off and put back last: the fields hold the same
+// entries (in another order), the items the same compiled looks and frames, through the change,
+// its undo and its redo. On the program's route the border keeps its place before the colour
+// given after it.
+TEST(BorderStyleRoutes, BordersReplacedInPlaceHoldWhatBordersPutBackLastHold)
+{
+    const BoxRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("bfam"), QStringLiteral("bf1"),
+        QStringLiteral("bnone")};
+    const QString path = writeTree(folder.path(), {{"b1", 1}, {"b2", 1}, {"bfam", 1}, {"bf1", 2}, {"bnone", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList bordered {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("bfam"), QStringLiteral("bf1")};
+
+    auto history = [&](bool quick) {
+        RouteWindow route(path, quick, [](bool on) { box_entries::setQuickRoute(on); });
+        EXPECT_TRUE(route.open->opened);
+        DocumentWindow& window = route.window();
+        std::vector<BorderSeen> steps;
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, bordered);
+            w.documentController().setLineAt(9 * 100 + 3);
+        });
+        for (const QString& name : {QStringLiteral("b2"), QStringLiteral("bf1")})
+            route.run([&](DocumentWindow& w) {
+                styleField(w, itemNamed(w, name), FieldText,
+                    Dictionary::create({{RuleFormat, FormatBackgroundColor}, {RuleLevelFrom, 0}, {RuleLevelTo, 0},
+                        {RuleValue, Value(Color::colorWithDeviceRed(0.0, 0.0, 0.6, 1.0))}}));
+            });
+        window.undoManager()->removeAllActions();
+        const QStringList keysBefore = textFieldKeys(window, QStringLiteral("b2"));
+        EXPECT_LT(keysBefore.indexOf(kBorder), keysBefore.indexOf(FormatBackgroundColor));
+        steps.push_back(borderSeenIn(window));
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, names);
+            w.documentController().setBorderTypeOfSelectedFields(0);
+        });
+        EXPECT_EQ(topLineStyle(window, QStringLiteral("b2")), QStringLiteral("solid"));
+        EXPECT_EQ(topLineStyle(window, QStringLiteral("bf1")), QStringLiteral("solid"));
+        EXPECT_TRUE(topLineStyle(window, QStringLiteral("bnone")).isEmpty());
+        const QStringList keysAfter = textFieldKeys(window, QStringLiteral("b2"));
+        if (quick)
+            EXPECT_EQ(keysAfter, keysBefore);
+        else
+            EXPECT_EQ(keysAfter.last(), kBorder);
+        steps.push_back(borderSeenIn(window));
+        for (int round = 0; round < 2; ++round) {
+            route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+            EXPECT_EQ(topLineStyle(window, QStringLiteral("b2")), QStringLiteral("dotted"));
+            steps.push_back(borderSeenIn(window));
+            route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+            steps.push_back(borderSeenIn(window));
+        }
+        return steps;
+    };
+    expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
+        ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+        for (const auto& [name, seen] : plain) {
+            const BorderItemSeen& other = quick.at(name);
+            // Equal entries whatever their order.
+            EXPECT_TRUE(other.textField == seen.textField) << name.toStdString() << ", " << step.toStdString();
             EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << name.toStdString() << ", " << step.toStdString();
             EXPECT_EQ(other.frames, seen.frames) << name.toStdString() << ", " << step.toStdString();
         }
