@@ -38,6 +38,7 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/YX_baseView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -1163,16 +1164,52 @@ void DocumentWindow::hideProgressionMessage()
     });
 }
 
+namespace {
+
+bool g_windowProgressOpen = false;
+
+// The layout passes and the controller's long loops report to the shared panel without always
+// hiding it at their end. The panel keeps the clock of a burst's first report until it is hidden,
+// so a later pass over 1,000 rows, however short, showed it at once and, with a message on it,
+// left it up for good. What the windows report therefore ends when the program next waits for
+// the user: a report made while the main thread works on never blocks the event loop, so a long
+// operation keeps its panel.
+void endWindowProgressWhenIdle()
+{
+    if (g_windowProgressOpen || QThread::currentThread() != qApp->thread())
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    g_windowProgressOpen = true;
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [] {
+            g_windowProgressOpen = false;
+            if (SharedProgressPanel* panel = SharedProgressPanel::installed()) {
+                panel->setMessage(QString());
+                panel->hidePanel();
+            }
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
 void DocumentWindow::setProgressMessage(const QString& message)
 {
-    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed()) {
         panel->setMessage(message);
+        endWindowProgressWhenIdle();
+    }
 }
 
 void DocumentWindow::setProgressRate(double rate)
 {
-    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed()) {
         panel->setRate(rate);
+        endWindowProgressWhenIdle();
+    }
 }
 
 void DocumentWindow::hideProgress()
