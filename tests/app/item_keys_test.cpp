@@ -1,10 +1,7 @@
 // The item keys of the built-in editor bindings as a user reaches them: the application's event
 // filter with the shortcut manager installed, a row selected by a click on its handle, then a key.
-#include "../document_window/context_menu_support.h"
+#include "window_keys_support.h"
 
-#include "app/Application.h"
-#include "app/ShortcutManager.h"
-#include "platform/services/UserDefaults.h"
 #include "platform/services/UserEvent.h"
 #include "views/editor/YX_textView.h"
 
@@ -15,10 +12,7 @@ class ItemKeysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("test.defaults")));
-        shortcuts = std::make_unique<ShortcutManager>(defaults.get());
-        shortcuts->createDefaultMenuDictionary();
-        application = std::make_unique<Application>(shortcuts.get());
+        bindings = std::make_unique<InstalledKeyBindings>(dir.path());
         const QString path = writeTree(dir.path(),
             {{QStringLiteral("alpha"), 1}, {QStringLiteral("bravo"), 1}, {QStringLiteral("charlie"), 1},
                 {QStringLiteral("delta"), 1}},
@@ -31,7 +25,7 @@ protected:
     void TearDown() override
     {
         open.reset();
-        application.reset();
+        bindings.reset();
     }
     DocumentWindow& window() { return *open->window; }
     QStringList texts()
@@ -43,13 +37,7 @@ protected:
         return all;
     }
     // A click on the handle of the row, as a user selects the whole item.
-    void clickHandleOf(const QString& name)
-    {
-        ControllerItem* item = itemNamed(window(), name);
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(firstPaneOf(window()), Qt::LeftButton, {}, itemHandlePoint(window(), item));
-        QApplication::processEvents();
-    }
+    void clickHandleOf(const QString& name) { clickHandleOfRow(window(), name); }
 
     // The row the cursor stands on, by its text; empty without a cursor.
     QString cursorRow() { return textOf(window().documentController().itemAtCursor()); }
@@ -75,9 +63,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ShortcutManager> shortcuts;
-    std::unique_ptr<Application> application;
+    std::unique_ptr<InstalledKeyBindings> bindings;
     std::unique_ptr<OpenWindow> open;
 };
 

@@ -1,13 +1,10 @@
 // The application's progress panel around a window's commands on a long outline: the layout passes
 // of a command report to it and may bring it up, and it is gone once the program waits for the
 // user again, whichever command it was and however it was reached.
-#include "../document_window/context_menu_support.h"
+#include "window_keys_support.h"
 
-#include "app/Application.h"
 #include "app/ProgressionPanel.h"
-#include "app/ShortcutManager.h"
 #include "document_window/SharedProgressPanel.h"
-#include "platform/services/UserDefaults.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -34,10 +31,7 @@ class WindowProgressPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("test.defaults")));
-        shortcuts = std::make_unique<ShortcutManager>(defaults.get());
-        shortcuts->createDefaultMenuDictionary();
-        application = std::make_unique<Application>(shortcuts.get());
+        bindings = std::make_unique<InstalledKeyBindings>(dir.path());
         // Every reading of the clock is 5 s after the last: the second report of any burst shows
         // the panel, as a long one does.
         panel.setWallClock([this] { return now += 5; });
@@ -57,7 +51,7 @@ protected:
     {
         open.reset();
         SharedProgressPanel::install(nullptr);
-        application.reset();
+        bindings.reset();
     }
     DocumentWindow& window() { return *open->window; }
 
@@ -68,13 +62,7 @@ protected:
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    void clickHandleOf(const QString& name, Qt::KeyboardModifiers modifiers = {})
-    {
-        ControllerItem* item = itemNamed(window(), name);
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(firstPaneOf(window()), Qt::LeftButton, modifiers, itemHandlePoint(window(), item));
-        QApplication::processEvents();
-    }
+    void clickHandleOf(const QString& name) { clickHandleOfRow(window(), name); }
     // The row and the one above it (for the first row, the parent with its child folded in),
     // selected as a user does: a click on the row's handle, then Shift+Up.
     void selectTwoRowsUpFrom(const QString& row)
@@ -120,9 +108,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ShortcutManager> shortcuts;
-    std::unique_ptr<Application> application;
+    std::unique_ptr<InstalledKeyBindings> bindings;
     std::int64_t now = 1000;
     ProgressionPanel panel;
     ForwardingPanelOfTheTest forwarding {panel};
