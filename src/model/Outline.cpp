@@ -997,6 +997,10 @@ void Outline::clearModifiedItemsList()
         return;
     }
     modifiedListsFreedAside().free(std::move(full));
+    // The ids noted as listed were of the list that went; the new one starts its count afresh,
+    // and a count it reaches by other hands must not make them seem listed.
+    _modifiedIdsRecorded.clear();
+    _modifiedIdsRecordedAt = list->changeCount();
 }
 
 void Outline::markAllItemsAsModified()

@@ -988,7 +988,7 @@ TEST(PackageStreamedArchives, APartThatFailsFailsTheFileOnBothRoutes)
 }
 
 // A whole save of a large outline leaves no item listed for the next save, and an edit after it
-// lists that item alone.
+// lists the item, though it was listed before the save and the list took entries from elsewhere.
 TEST(PackageStreamedArchives, AWholeSaveOfALargeOutlineEmptiesTheListOfModifiedItems)
 {
     QTemporaryDir dir;
@@ -997,11 +997,17 @@ TEST(PackageStreamedArchives, AWholeSaveOfALargeOutlineEmptiesTheListOfModifiedI
     owner.setCopiedDefaults(Dictionary::create());
     std::vector<OutlineItem*> items = fillDocument(owner, 70000);
     Outline& outline = owner.document().outline();
+    setText(items[123], QStringLiteral("edited before"));
+    const std::uint64_t changesOfTheListAtTheEdit = outline.modifiedItems()->changeCount();
     outline.markAllItemsAsModified();
     ASSERT_GT(outline.modifiedItems()->count(), 70000);
     ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
     EXPECT_TRUE(outline.modifiedItems()->isEmpty());
-    setText(items[123], QStringLiteral("edited"));
-    EXPECT_EQ(outline.modifiedItems()->count(), 1);
+    // As a copy's save puts back the list it kept, as many changes as the list had seen then.
+    int elsewhere = 0;
+    while (outline.modifiedItems()->changeCount() < changesOfTheListAtTheEdit)
+        outline.modifiedItems()->setObject(Value(1), QStringLiteral("elsewhere %1").arg(++elsewhere));
+    setText(items[123], QStringLiteral("edited after"));
+    EXPECT_EQ(outline.modifiedItems()->count(), elsewhere + 1);
     EXPECT_TRUE(outline.modifiedItems()->containsKey(QString::number(items[123]->uniqueIdValue())));
 }
