@@ -6,6 +6,14 @@
 #include "platform/values/Archiver.h"
 #include "toolbox/Gzip.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace ziv {
@@ -20,14 +28,20 @@ qsizetype chainLength(const OutlineItem* first)
     return n;
 }
 
+constexpr qsizetype kOutlineBytesPerItem = 32;
+constexpr qsizetype kItemBytesPerItem = 512;
+
 // Outlines this large write the chain under their top item in parts that opening decodes side by
 // side, each about this many nodes.
 constexpr qsizetype kNodesPerPart = 65536;
 
-qsizetype familySize(const OutlineItem* item)
+// Nodes in the family of `item` (itself, its attribute items and its descendants, each with
+// theirs), walked with `pending` as the stack so that no deep tree overflows the thread's own.
+qsizetype familySize(const OutlineItem* item, std::vector<const OutlineItem*>& pending)
 {
     qsizetype n = 0;
-    std::vector<const OutlineItem*> pending {item};
+    pending.clear();
+    pending.push_back(item);
     while (!pending.empty()) {
         const OutlineItem* it = pending.back();
         pending.pop_back();
@@ -39,12 +53,114 @@ qsizetype familySize(const OutlineItem* item)
     return n;
 }
 
-void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit = false);
+std::atomic<bool> quickOutlineParts {true}; // see package_parts::setQuickRoute
 
-// The nodes of the chain from `first` to before `end`.
-void writeNodes(ArchiveWriter& writer, const OutlineItem* first, const OutlineItem* end)
+size_t hardwareThreads()
+{
+    static const size_t threads = std::max<size_t>(1, std::thread::hardware_concurrency());
+    return threads;
+}
+
+// Parts made on the workers and handed on in order as each is ready, while the workers go on
+// with those after it: the writer takes every part's bytes in turn (and its sink writes them
+// out) without waiting for a whole batch. At most `ahead` parts are held beyond the one the
+// writer waits for, which bounds the bytes held ahead of the file. The calling thread makes a
+// part only when no worker has taken the one it waits for (no thread to be had).
+void encodePartsInOrder(ArchiveWriter& writer, size_t parts,
+    const std::function<QByteArray(size_t part, QString& error)>& make)
+{
+    const size_t cores = hardwareThreads();
+    const size_t ahead = cores;
+    struct Made {
+        QByteArray bytes;
+        QString error;
+        std::exception_ptr thrown;
+        bool done = false;
+    };
+    std::vector<Made> made(parts);
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t taken = 0; // parts given to a thread
+    size_t handed = 0; // parts given to the writer
+    bool stopped = false;
+    // Under the lock: whether a thread may take the next part now.
+    auto mayTake = [&] { return !stopped && taken < parts && taken < handed + ahead; };
+    auto makeOne = [&](std::unique_lock<std::mutex>& held) {
+        const size_t at = taken++;
+        held.unlock();
+        Made result;
+        try {
+            result.bytes = make(at, result.error);
+        } catch (...) {
+            result.thrown = std::current_exception();
+        }
+        held.lock();
+        result.done = true;
+        made[at] = std::move(result);
+        changed.notify_all();
+    };
+    auto help = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return mayTake() || stopped || taken >= parts; });
+            if (!mayTake())
+                return;
+            makeOne(held);
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (size_t i = 0; i < std::min(cores, parts); ++i) {
+        try {
+            helpers.push_back(std::async(std::launch::async, help));
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the parts left are made here
+        }
+    }
+    std::exception_ptr thrown;
+    {
+        std::unique_lock<std::mutex> held(lock);
+        for (size_t at = 0; at < parts && writer.ok() && !thrown; ++at) {
+            while (!made[at].done) {
+                if (taken == at && mayTake())
+                    makeOne(held);
+                else
+                    changed.wait(held);
+            }
+            Made part = std::move(made[at]);
+            ++handed;
+            changed.notify_all();
+            held.unlock();
+            if (part.thrown)
+                thrown = part.thrown;
+            else if (!part.error.isEmpty())
+                writer.fail(part.error);
+            else
+                writer.encodePartData(part.bytes);
+            part = Made();
+            held.lock();
+        }
+        stopped = true;
+        changed.notify_all();
+    }
+    for (std::future<void>& helper : helpers)
+        helper.get();
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
+
+// No family count is known for the chain: it may hold any number of nodes.
+constexpr qsizetype kUnbounded = std::numeric_limits<qsizetype>::max();
+
+void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit, qsizetype bound);
+
+// The nodes of the chain from `first` to before `end`. `sizes`, when given, holds the family size
+// of each of them in turn; otherwise `bound` is at least the nodes of the whole chain.
+void writeNodes(ArchiveWriter& writer, const OutlineItem* first, const OutlineItem* end, const qsizetype* sizes,
+    qsizetype bound)
 {
     for (const OutlineItem* it = first; it != end && writer.ok(); it = it->lower()) {
+        // Whatever hangs below the item is part of its family, and of the chain's.
+        const qsizetype below = sizes ? *sizes++ - 1 : bound;
         const Value id = it->uniqueId();
         writer.beginDictionary((id.isNil() ? 0 : 1) + (it->attribute() ? 1 : 0) + (it->child() ? 1 : 0));
         if (!id.isNil()) {
@@ -53,53 +169,143 @@ void writeNodes(ArchiveWriter& writer, const OutlineItem* first, const OutlineIt
         }
         if (it->attribute()) {
             writer.encodeKey(NodeAttributes);
-            writeChain(writer, it->attribute());
+            writeChain(writer, it->attribute(), false, below);
         }
         if (it->child()) {
             writer.encodeKey(NodeDescendants);
             // The top item's children hold nearly the whole outline.
-            writeChain(writer, it->child(), !it->parent() && !it->attributeParent());
+            writeChain(writer, it->child(), !it->parent() && !it->attributeParent(), below);
         }
         writer.end();
     }
 }
 
-// One array of nodes for a sibling chain; the recursion is as deep as the tree, which the
-// archiver bounds as it bounds every nested value. A chain holding a large outline is written in
-// parts of consecutive siblings of about kNodesPerPart nodes each.
-void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit)
+// The siblings of the chain from `first`, in order, with the family size of each.
+struct CountedChain {
+    std::vector<const OutlineItem*> siblings;
+    std::vector<qsizetype> sizes;
+};
+
+CountedChain countedChain(const OutlineItem* first)
 {
-    std::vector<const OutlineItem*> cuts; // the first sibling of each part after the first
-    if (maySplit && first && first->lower()) {
-        qsizetype inPart = 0;
-        for (const OutlineItem* it = first; it; it = it->lower()) {
-            if (inPart >= kNodesPerPart) {
-                cuts.push_back(it);
-                inPart = 0;
-            }
-            inPart += familySize(it);
+    CountedChain chain;
+    for (const OutlineItem* it = first; it; it = it->lower())
+        chain.siblings.push_back(it);
+    chain.sizes.resize(chain.siblings.size());
+    constexpr size_t kSiblingsPerPiece = 1024;
+    auto count = [&](size_t piece) {
+        std::vector<const OutlineItem*> stack;
+        const size_t end = std::min(chain.siblings.size(), (piece + 1) * kSiblingsPerPiece);
+        for (size_t i = piece * kSiblingsPerPiece; i < end; ++i)
+            chain.sizes[i] = familySize(chain.siblings[i], stack);
+    };
+    const size_t pieces = (chain.siblings.size() + kSiblingsPerPiece - 1) / kSiblingsPerPiece;
+    if (pieces > 1 && hardwareThreads() > 1) {
+        runPiecesInParallel(pieces, count);
+    } else {
+        for (size_t piece = 0; piece < pieces; ++piece)
+            count(piece);
+    }
+    return chain;
+}
+
+// Where each part of a chain holding a large outline starts, given the family size of each
+// sibling in turn: parts of consecutive siblings of about kNodesPerPart nodes each, a part ending
+// once it holds that many. The first part starts at 0; a chain of one part has only that.
+struct PartStarts {
+    std::vector<size_t> starts {0};
+    qsizetype inPart = 0;
+    size_t next = 0;
+
+    void add(qsizetype familySize)
+    {
+        if (inPart >= kNodesPerPart) {
+            starts.push_back(next);
+            inPart = 0;
+        }
+        inPart += familySize;
+        ++next;
+    }
+};
+
+void writeParts(ArchiveWriter& writer, size_t parts, const std::function<void(ArchiveWriter& part, size_t at)>& write,
+    qsizetype bytesPerPart)
+{
+    writer.beginArrayParts(qsizetype(parts));
+    if (quickOutlineParts.load(std::memory_order_relaxed)) {
+        // Each part reads only its own families.
+        encodePartsInOrder(writer, parts, [&](size_t at, QString& error) {
+            ArchiveWriter part = ArchiveWriter::partWriter();
+            part.reserve(bytesPerPart);
+            write(part, at);
+            error = part.error();
+            return part.ok() ? part.takeData() : QByteArray();
+        });
+    } else {
+        for (size_t at = 0; at < parts && writer.ok(); ++at) {
+            ArchiveWriter part = ArchiveWriter::partWriter();
+            write(part, at);
+            writer.encodePart(part);
         }
     }
-    if (cuts.empty()) {
-        writer.beginArray(chainLength(first));
-        writeNodes(writer, first, nullptr);
-        writer.end();
+    writer.end();
+}
+
+// One array of nodes for a sibling chain; the recursion is as deep as the tree, which the
+// archiver bounds as it bounds every nested value. A chain that may split and holds a large
+// outline is written in parts of consecutive siblings of about kNodesPerPart nodes each. `bound`
+// is at least the nodes of the chain's families: no chain of kNodesPerPart nodes or fewer is cut,
+// and the quick route counts no family in it.
+void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit, qsizetype bound)
+{
+    const bool mayCut = maySplit && first && first->lower();
+    if (mayCut && !quickOutlineParts.load(std::memory_order_relaxed)) {
+        std::vector<const OutlineItem*> pending;
+        PartStarts cut;
+        for (const OutlineItem* it = first; it; it = it->lower())
+            cut.add(familySize(it, pending));
+        const std::vector<size_t>& starts = cut.starts;
+        if (starts.size() > 1) {
+            std::vector<const OutlineItem*> firsts;
+            size_t i = 0;
+            for (const OutlineItem* it = first; it; it = it->lower(), ++i)
+                if (std::binary_search(starts.begin(), starts.end(), i))
+                    firsts.push_back(it);
+            firsts.push_back(nullptr);
+            writeParts(writer, starts.size(), [&](ArchiveWriter& part, size_t at) {
+                qsizetype n = 0;
+                for (const OutlineItem* it = firsts[at]; it != firsts[at + 1]; it = it->lower())
+                    ++n;
+                part.beginArray(n);
+                writeNodes(part, firsts[at], firsts[at + 1], nullptr, bound);
+                part.end();
+            }, kNodesPerPart * kOutlineBytesPerItem);
+            return;
+        }
+    } else if (mayCut && bound > kNodesPerPart) {
+        // The siblings are walked once: a long chain's items lie far apart in memory.
+        const CountedChain chain = countedChain(first);
+        PartStarts cut;
+        for (const qsizetype size : chain.sizes)
+            cut.add(size);
+        std::vector<size_t>& starts = cut.starts;
+        const size_t parts = starts.size();
+        starts.push_back(chain.siblings.size());
+        auto write = [&](ArchiveWriter& to, size_t at) {
+            const size_t from = starts[at], end = starts[at + 1];
+            to.beginArray(qsizetype(end - from));
+            writeNodes(to, chain.siblings[from], end < chain.siblings.size() ? chain.siblings[end] : nullptr,
+                chain.sizes.data() + from, bound);
+            to.end();
+        };
+        if (parts > 1)
+            writeParts(writer, parts, write, kNodesPerPart * kOutlineBytesPerItem);
+        else
+            write(writer, 0);
         return;
     }
-    writer.beginArrayParts(qsizetype(cuts.size()) + 1);
-    const OutlineItem* from = first;
-    for (size_t i = 0; i <= cuts.size() && writer.ok(); ++i) {
-        const OutlineItem* end = i < cuts.size() ? cuts[i] : nullptr;
-        qsizetype n = 0;
-        for (const OutlineItem* it = from; it != end; it = it->lower())
-            ++n;
-        ArchiveWriter part = ArchiveWriter::partWriter();
-        part.beginArray(n);
-        writeNodes(part, from, end);
-        part.end();
-        writer.encodePart(part);
-        from = end;
-    }
+    writer.beginArray(chainLength(first));
+    writeNodes(writer, first, nullptr, nullptr, bound);
     writer.end();
 }
 
@@ -123,16 +329,13 @@ QByteArray finish(ArchiveWriter& writer, QString* error)
 
 } // namespace
 
-constexpr qsizetype kOutlineBytesPerItem = 32;
-constexpr qsizetype kItemBytesPerItem = 512;
-
 QByteArray archivedOutlineArray(
     const OutlineItem* topItem, QString* error, qsizetype itemCount, const ArchiveChunkSink& sink)
 {
     ArchiveWriter writer;
     prepare(writer, itemCount * kOutlineBytesPerItem, sink);
     if (topItem) {
-        writeChain(writer, topItem);
+        writeChain(writer, topItem, false, kUnbounded);
     } else {
         writer.beginArray(0);
         writer.end();
@@ -167,27 +370,25 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
         writeEntries(writer, 0, items.size());
     } else {
         writer.beginDictionaryParts(qsizetype(parts));
-        // Parts are written side by side, a batch at a time, and handed on in order: each reads
-        // only its own items, and the batch bounds the bytes held ahead of the file.
-        const size_t batch = 2 * std::max<size_t>(1, std::thread::hardware_concurrency());
-        std::vector<QByteArray> bytes(batch);
-        std::vector<QString> errors(batch);
-        for (size_t first = 0; first < parts && writer.ok(); first += batch) {
-            const size_t count = std::min(batch, parts - first);
-            runPiecesInParallel(count, [&](size_t at) {
-                const size_t from = (first + at) * kItemsPerPart;
-                const size_t end = std::min(items.size(), from + kItemsPerPart);
+        auto writePart = [&](ArchiveWriter& part, size_t at) {
+            const size_t from = at * kItemsPerPart;
+            const size_t end = std::min(items.size(), from + kItemsPerPart);
+            part.reserve(qsizetype(end - from) * kItemBytesPerItem);
+            writeEntries(part, from, end);
+        };
+        if (quickOutlineParts.load(std::memory_order_relaxed)) {
+            // Each part reads only its own items.
+            encodePartsInOrder(writer, parts, [&](size_t at, QString& partError) {
                 ArchiveWriter part = ArchiveWriter::partWriter();
-                part.reserve(qsizetype(end - from) * kItemBytesPerItem);
-                writeEntries(part, from, end);
-                errors[at] = part.error();
-                bytes[at] = part.ok() ? part.takeData() : QByteArray();
+                writePart(part, at);
+                partError = part.error();
+                return part.ok() ? part.takeData() : QByteArray();
             });
-            for (size_t at = 0; at < count; ++at) {
-                if (!errors[at].isEmpty())
-                    writer.fail(errors[at]);
-                writer.encodePartData(bytes[at]);
-                bytes[at] = QByteArray();
+        } else {
+            for (size_t at = 0; at < parts && writer.ok(); ++at) {
+                ArchiveWriter part = ArchiveWriter::partWriter();
+                writePart(part, at);
+                writer.encodePart(part);
             }
         }
         writer.end();
@@ -196,6 +397,20 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
 }
 
 } // namespace
+
+namespace package_parts {
+
+void setQuickRoute(bool on)
+{
+    quickOutlineParts = on;
+}
+
+bool quickRoute()
+{
+    return quickOutlineParts;
+}
+
+} // namespace package_parts
 
 QByteArray archivedItemsDictionary(
     const std::vector<OutlineItem*>& items, QString* error, const ArchiveChunkSink& sink)

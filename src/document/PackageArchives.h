@@ -32,4 +32,12 @@ QByteArray archivedItemsDictionary(const std::vector<std::pair<QString, const Ou
 QByteArray archivedItemsDictionary(
     const std::vector<OutlineItem*>& items, QString* error = nullptr, const ArchiveChunkSink& sink = {});
 
+namespace package_parts {
+// Whether the parts of a large outline or item file are archived on the workers and handed on in
+// order as each is ready (the program's route), or one after another on the calling thread (the
+// plain one the tests compare it with). Both write the same bytes.
+void setQuickRoute(bool on);
+bool quickRoute();
+} // namespace package_parts
+
 } // namespace ziv

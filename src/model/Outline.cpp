@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 #include <utility>
 
 namespace ziv {
@@ -939,6 +941,66 @@ void Outline::addModifiedItem(Item* item)
     modified.setObject(item->uniqueId(), idString(id));
     _modifiedIdsRecorded.emplace(id, 0);
     _modifiedIdsRecordedAt = modified.changeCount();
+}
+
+namespace {
+
+// Lists of modified items at least this long are freed on a thread of their own.
+constexpr qsizetype kModifiedListFreedAsideFrom = 65536;
+
+// One list at a time: the next waits for the last to be gone, so that memory is never held for
+// more than one. Held in a function's static, so the program's end waits for the last.
+class ModifiedListsFreedAside {
+public:
+    ~ModifiedListsFreedAside() { wait(); }
+
+    void free(Ref<Dictionary>&& list)
+    {
+        wait();
+        try {
+            _running = std::async(std::launch::async, [held = std::move(list)]() mutable { held = nullptr; });
+        } catch (const std::system_error&) {
+            // No thread to be had: the list was freed here, with the task that held it.
+        }
+    }
+
+    void wait()
+    {
+        if (_running.valid())
+            _running.get();
+    }
+
+private:
+    std::future<void> _running;
+};
+
+ModifiedListsFreedAside& modifiedListsFreedAside()
+{
+    static ModifiedListsFreedAside freedAside;
+    return freedAside;
+}
+
+} // namespace
+
+void Outline::clearModifiedItemsList()
+{
+    Ref<Dictionary>& list = _modifiedItemsListForDifferentialSave;
+    if (list->count() < kModifiedListFreedAsideFrom || isProcessEnding()) {
+        list->removeAllObjects();
+        return;
+    }
+    // Nothing holds the list but the outline (readers copy it): a fresh one takes its place.
+    Ref<Dictionary> full = std::exchange(list, Dictionary::create());
+    if (full->referenceCount() > 1) {
+        list = std::move(full);
+        list->removeAllObjects();
+        return;
+    }
+    modifiedListsFreedAside().free(std::move(full));
+    // The ids noted as listed were of the list that went; the new one starts its count afresh,
+    // and a count it reaches by other hands must not make them seem listed.
+    _modifiedIdsRecorded.clear();
+    _modifiedIdsRecordedAt = list->changeCount();
 }
 
 void Outline::markAllItemsAsModified()

@@ -169,7 +169,9 @@ public:
     void clearChangedItemsList();
     void clearAddedItemsList();
     void clearValueChangedItemsList() { _valueChangedItemsDict.clear(); }
-    void clearModifiedItemsList() { _modifiedItemsListForDifferentialSave->removeAllObjects(); }
+    // A long list (every item, after a whole save) is handed to a thread of its own to be freed:
+    // its million id texts took a fifth of a second of the save at a million items.
+    void clearModifiedItemsList();
 
     // Moves of an item with its subtree; each answers whether it moved. Moves that would make a
     // cycle or detach the tree from its top item are refused.

@@ -836,3 +836,178 @@ TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictio
             EXPECT_EQ(read.countForLevel(level), outline.countForLevel(level));
     }
 }
+
+namespace {
+
+// An outline whose chains reach both sides of the size from which a chain is written in parts:
+// `flat` items under the top, then A, B holding `nested` children, and C whose second child
+// holds `deep` children (only chains after a first sibling may be cut, at any depth).
+struct PartsRouteShape {
+    const char* name;
+    int flat;
+    int nested;
+    int deep;
+};
+
+class PartsRouteOutline {
+public:
+    explicit PartsRouteOutline(const PartsRouteShape& shape)
+    {
+        owner.setCopiedDefaults(Dictionary::create());
+        fillDocument(owner, shape.flat);
+        OutlineItem* top = outline().topItem();
+        OutlineItem* a = add(top);
+        OutlineItem* b = add(top);
+        OutlineItem* c = add(top);
+        (void)a;
+        addChain(b, shape.nested);
+        add(c);
+        addChain(add(c), shape.deep);
+        outline().reconstructSerializedItemsIDs();
+    }
+
+    Outline& outline() { return owner.document().outline(); }
+
+    OutlinerDocument owner;
+
+private:
+    // A new last child of `parent`.
+    OutlineItem* add(OutlineItem* parent)
+    {
+        Ref<OutlineItem> item = owner.document().newItem();
+        item->configureWithDictionary(nullptr);
+        if (OutlineItem* last = parent->bottomChild())
+            last->insertLowerItem(item.get());
+        else
+            parent->insertChildItem(item.get());
+        outline().addItem(item.get(), false, true);
+        return item.get();
+    }
+
+    void addChain(OutlineItem* parent, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            add(parent);
+    }
+};
+
+// The archive answered with a sink: the pieces handed to it, then the rest.
+QByteArray outlineArchiveThroughSink(Outline& outline, QString* error)
+{
+    QByteArray whole;
+    const QByteArray rest = archivedOutlineArray(
+        outline.topItem(), error, outline.count(), [&](const QByteArray& piece) { whole += piece; });
+    return rest.isEmpty() ? QByteArray() : whole + rest;
+}
+
+struct PlainPartsRoute {
+    PlainPartsRoute() { package_parts::setQuickRoute(false); }
+    ~PlainPartsRoute() { package_parts::setQuickRoute(true); }
+};
+
+} // namespace
+
+// Parts made side by side and handed on as each is ready give the bytes written one after
+// another: the outline file with chains just at and just over the size that cuts them, at the top
+// and deep in the tree, with and without a sink, and the item file in one part, two, and more
+// parts than are made ahead.
+TEST(PackageStreamedArchives, PartsMadeSideBySideAreThoseWrittenInTurn)
+{
+    const PartsRouteShape shapes[] = {
+        {"small", 100, 10, 10},
+        {"nested chain at the size", 10, 65536, 10},
+        {"nested chain over the size", 10, 65537, 10},
+        {"deep chain at the size", 10, 10, 65536},
+        {"deep chain over the size", 10, 10, 65537},
+    };
+    for (const PartsRouteShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        PartsRouteOutline made(shape);
+        Outline& outline = made.outline();
+        ASSERT_TRUE(package_parts::quickRoute());
+        QString quickError, quickSinkError;
+        const QByteArray quick = archivedOutlineArray(outline.topItem(), &quickError, outline.count());
+        const QByteArray quickSink = outlineArchiveThroughSink(outline, &quickSinkError);
+        QByteArray plain;
+        {
+            PlainPartsRoute route;
+            plain = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
+        }
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_TRUE(quickError.isEmpty() && quickSinkError.isEmpty()) << quickError.toStdString();
+        EXPECT_TRUE(quick == plain);
+        EXPECT_TRUE(quickSink == plain);
+        EXPECT_EQ(unarchiveObjectWithData(plain), Value(made.outline().outlineArray()));
+    }
+
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    const std::vector<OutlineItem*> all = fillDocument(owner, 41000);
+    for (size_t count : {size_t(4096), size_t(4097), all.size()}) {
+        SCOPED_TRACE(count);
+        const std::vector<OutlineItem*> items(all.begin(), all.begin() + qsizetype(count));
+        QByteArray sunk;
+        const QByteArray quick = archivedItemsDictionary(items);
+        const QByteArray rest = archivedItemsDictionary(items, nullptr, [&](const QByteArray& piece) { sunk += piece; });
+        QByteArray plain;
+        {
+            PlainPartsRoute route;
+            plain = archivedItemsDictionary(items);
+        }
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_TRUE(quick == plain);
+        EXPECT_TRUE(sunk + rest == plain);
+    }
+}
+
+// A part that cannot be archived (a family nested deeper than archives go) fails the whole file
+// on either route, with the part's reason.
+TEST(PackageStreamedArchives, APartThatFailsFailsTheFileOnBothRoutes)
+{
+    PartsRouteOutline made({"flat", 70000, 0, 0});
+    Outline& outline = made.outline();
+    // A chain of first children, each a node two levels below its parent, under an item of the
+    // second part.
+    OutlineItem* parent = outline.topItem()->bottomChild();
+    for (int i = 0; i < 3000; ++i) {
+        Ref<OutlineItem> item = made.owner.document().newItem();
+        item->configureWithDictionary(nullptr);
+        parent->insertChildItem(item.get());
+        outline.addItem(item.get(), false, true);
+        parent = item.get();
+    }
+    outline.reconstructSerializedItemsIDs();
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick);
+        package_parts::setQuickRoute(quick);
+        QString error;
+        EXPECT_TRUE(archivedOutlineArray(outline.topItem(), &error, outline.count()).isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("deeper"))) << error.toStdString();
+    }
+    package_parts::setQuickRoute(true);
+}
+
+// A whole save of a large outline leaves no item listed for the next save, and an edit after it
+// lists the item, though it was listed before the save and the list took entries from elsewhere.
+TEST(PackageStreamedArchives, AWholeSaveOfALargeOutlineEmptiesTheListOfModifiedItems)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 70000);
+    Outline& outline = owner.document().outline();
+    setText(items[123], QStringLiteral("edited before"));
+    const std::uint64_t changesOfTheListAtTheEdit = outline.modifiedItems()->changeCount();
+    outline.markAllItemsAsModified();
+    ASSERT_GT(outline.modifiedItems()->count(), 70000);
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    EXPECT_TRUE(outline.modifiedItems()->isEmpty());
+    // As a copy's save puts back the list it kept, as many changes as the list had seen then.
+    int elsewhere = 0;
+    while (outline.modifiedItems()->changeCount() < changesOfTheListAtTheEdit)
+        outline.modifiedItems()->setObject(Value(1), QStringLiteral("elsewhere %1").arg(++elsewhere));
+    setText(items[123], QStringLiteral("edited after"));
+    EXPECT_EQ(outline.modifiedItems()->count(), elsewhere + 1);
+    EXPECT_TRUE(outline.modifiedItems()->containsKey(QString::number(items[123]->uniqueIdValue())));
+}
