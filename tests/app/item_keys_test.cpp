@@ -234,5 +234,35 @@ TEST_F(ItemKeysTest, AHeldArrowMovesWithoutEditingAndTheReleaseEditsAgain)
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("xdelta"));
 }
 
+// The page keys after a click on a handle scroll the pane the user sees by one page, as they did
+// before the pane handed the outline's keys on: the outline's page command measured the whole
+// outline and ran to its end.
+TEST(ItemPageKeys, PageDownAndUpAfterAHandleClickScrollThePaneByAPage)
+{
+    QTemporaryDir shell;
+    InstalledKeyBindings bindings(shell.path());
+    std::vector<std::pair<QString, int>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.emplace_back(QStringLiteral("row %1").arg(i), 1);
+    TreeWindow tree(rows);
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
+    clickHandleOfRow(window, QStringLiteral("row 0"));
+    QUR_docScrollView* pane = nullptr;
+    for (QUR_docScrollView* candidate : window.findChildren<QUR_docScrollView*>())
+        if (!pane || candidate->verticalScrollBar()->maximum() > pane->verticalScrollBar()->maximum())
+            pane = candidate;
+    ASSERT_NE(pane, nullptr);
+    QScrollBar* bar = pane->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), bar->maximum());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+}
+
 } // namespace
 } // namespace ziv::test
