@@ -60,13 +60,17 @@ QString copyFieldOfColumn(const QString& identifier)
     return identifier == ColumnOutline ? FieldItem : identifier;
 }
 
-// The characters that would break a row or a table cell become spaces, one for one.
-void flattenBreaks(QString& string)
+// The characters that would break a row or a table cell become spaces, one for one (those from
+// `from` on).
+void flattenBreaks(QString& string, qsizetype from = 0)
 {
-    for (QChar& c : string)
+    QChar* const chars = string.data();
+    for (qsizetype i = from; i < string.size(); ++i) {
+        QChar& c = chars[i];
         if (c == QChar(0x3000) || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
             || c == QChar(0x2028))
             c = QLatin1Char(' ');
+    }
 }
 
 void flattenBreaks(AttributedString& text)
@@ -101,6 +105,10 @@ QString stringWithoutAttachments(const Ref<AttributedString>& text)
 
 bool isInvisible(OutlineItem* item)
 {
+    // Asked of every copied row: an item kept flat keeps the flag beside its entries.
+    Item::RowFlags kept;
+    if (item->keptRowFlags(kept))
+        return kept.invisible;
     return item->boolForKey(KeyInvisible, FieldItem);
 }
 
@@ -464,9 +472,9 @@ bool holdsConvertedAttachments(const AttributedString& text)
 }
 
 // The cells of a copy's texts in order, with what each needs of its item and of the window,
-// read in one walk: the plain text is written as the walk goes, the rich text is put together
-// after it from these alone (with the records archived meanwhile, see CopiedRecordsJob). Only
-// the walk reads the items: the rich text of a large copy is made in parts on several cores.
+// read in one walk: both texts are put together after it from these alone (with the records
+// archived meanwhile, see CopiedRecordsJob). Only the walk reads the items: the texts of a large
+// copy are made in parts on several cores, the plain one joined at its full size once.
 class CopiedCellsBuilder {
 public:
     struct Cell {
@@ -474,12 +482,15 @@ public:
         Kind kind = Kind::Text;
         bool flatten = false;
         bool withNote = false;
+        // The tabs a row's lines start with in the plain text.
+        int tabs = 0;
         // The text between cells: of a text cell, or, for the others, what follows the cell
         // (most rows end with their line's end, which took a cell of its own).
         QString text;
         // The row's label, text and note as the item shows them, or a field's text; null for
         // none (and for a label that shows no characters). Their attributes' lookups are built
-        // (buildLookupsOf) before any other thread reads them.
+        // (buildLookupsOf) before any other thread reads them. The label's characters are those
+        // of the label's value, which the plain text holds.
         Ref<AttributedString> label;
         Ref<AttributedString> shown;
         Ref<AttributedString> note;
@@ -515,17 +526,17 @@ public:
         _blocks.back().push_back(std::move(cell));
     }
 
-    // The rich text of the cells, in order, into `rich`. Answers false when no run of it can
-    // hold an attachment, true when one may.
-    bool build(AttributedString& rich) const
+    // The rich text of the cells, in order, into `rich`, and their plain text after `plain`.
+    // Answers false when no run of the rich text can hold an attachment, true when one may.
+    bool build(AttributedString& rich, QString& plain) const
     {
         const size_t cells = count();
         const size_t helpers = cells >= kInPartsFrom ? helperThreads() : 0;
         if (helpers == 0) {
-            buildCells(rich, 0, cells);
+            buildCells(rich, plain, 0, cells);
             return true;
         }
-        return buildInParts(rich, cells, helpers);
+        return buildInParts(rich, plain, cells, helpers);
     }
 
 private:
@@ -541,10 +552,13 @@ private:
 
     const Cell& cellAt(size_t i) const { return _blocks[i / kBlock][i % kBlock]; }
 
-    void buildCells(AttributedString& rich, size_t from, size_t to) const
+    void buildCells(AttributedString& rich, QString& plain, size_t from, size_t to) const
     {
-        for (size_t i = from; i < to; ++i)
-            buildCell(rich, cellAt(i));
+        for (size_t i = from; i < to; ++i) {
+            const Cell& cell = cellAt(i);
+            buildCell(rich, cell);
+            plainOfCell(plain, cell);
+        }
     }
 
     // Other cores for the parts, leaving room for the records while they are still archived (a
@@ -561,10 +575,11 @@ private:
         return std::min<size_t>(cores - 1, kMostHelpers);
     }
 
-    bool buildInParts(AttributedString& rich, size_t cells, size_t helpers) const
+    bool buildInParts(AttributedString& rich, QString& plain, size_t cells, size_t helpers) const
     {
         struct Part {
             Ref<AttributedString> text;
+            QString plain;
             bool attached = false;
             bool done = false;
             std::exception_ptr failure;
@@ -580,17 +595,19 @@ private:
             if (p >= parts.size())
                 return false;
             Ref<AttributedString> text;
+            QString partPlain;
             bool attached = false;
             std::exception_ptr failure;
             try {
                 text = AttributedString::create();
-                buildCells(*text, p * partSize, std::min(cells, (p + 1) * partSize));
+                buildCells(*text, partPlain, p * partSize, std::min(cells, (p + 1) * partSize));
                 attached = holdsConvertedAttachments(*text);
             } catch (...) {
                 failure = std::current_exception();
             }
             std::lock_guard held(lock);
             parts[p].text = std::move(text);
+            parts[p].plain = std::move(partPlain);
             parts[p].attached = attached;
             parts[p].failure = failure;
             parts[p].done = true;
@@ -643,7 +660,52 @@ private:
             attached = attached || part.attached;
             part.text = nullptr;
         }
+        // Every part made: the plain text grows once, to its full size.
+        qsizetype length = plain.size();
+        for (const Part& part : parts)
+            length += part.plain.size();
+        plain.reserve(length);
+        for (Part& part : parts) {
+            plain += part.plain;
+            part.plain = QString();
+        }
         return attached;
+    }
+
+    // As ControllerDocument::appendCopiedField and appendCopiedText write the plain text (and
+    // stringForCopyWithItem a row's).
+    static void plainOfCell(QString& plain, const Cell& cell)
+    {
+        switch (cell.kind) {
+        case Cell::Kind::Text:
+            break;
+        case Cell::Kind::Field: {
+            QString text = stringWithoutAttachments(cell.shown);
+            if (cell.flatten)
+                flattenBreaks(text);
+            plain += text;
+            break;
+        }
+        case Cell::Kind::Row: {
+            const qsizetype start = plain.size();
+            plain.resize(start + cell.tabs, QLatin1Char('\t'));
+            if (cell.label)
+                plain += cell.label->string();
+            const QString text = stringWithoutAttachments(cell.shown);
+            plain += text;
+            const QString comment = stringWithoutAttachments(cell.note);
+            if (!comment.isEmpty()) {
+                if (!text.isEmpty())
+                    plain += QLatin1Char('\n');
+                plain.resize(plain.size() + cell.tabs, QLatin1Char('\t'));
+                plain += comment;
+            }
+            if (cell.flatten)
+                flattenBreaks(plain, start);
+            break;
+        }
+        }
+        plain += cell.text;
     }
 
     static void buildCell(AttributedString& rich, const Cell& cell)
@@ -765,8 +827,12 @@ void ControllerDocument::doCopy()
 
 bool ControllerDocument::canCopy() const
 {
-    return !removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor()).empty()
-        || !_selectedColumnIdentifiers->isEmpty();
+    if (!_selectedColumnIdentifiers->isEmpty())
+        return true;
+    // The top items of a selection are none only where it holds no item: asked of every menu
+    // update, this finds no top items (which sorts the selection) to know.
+    const std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    return std::any_of(items.begin(), items.end(), [](const ControllerItem* item) { return item != nullptr; });
 }
 
 Ref<Array> ControllerDocument::copyRecordsForItems(const std::vector<ControllerItem*>& items)
@@ -818,7 +884,7 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
     if (records)
         records->start(cells.builder.count());
     if (texts.rich) {
-        const bool mayHoldAttachments = cells.builder.build(*texts.rich);
+        const bool mayHoldAttachments = cells.builder.build(*texts.rich, texts.plain);
         // The text leaves its package: attached files go as their bytes, not as links into it.
         if (texts.written && mayHoldAttachments)
             if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
@@ -931,13 +997,14 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
 
 void ControllerDocument::appendCopiedText(CopiedTexts& texts, const QString& text)
 {
-    texts.plain += text;
+    // The cells' plain text is made with their rich text, after the walk.
     if (CopiedCellsBuilder* builder = CopiedCellsBuilder::current()) {
         CopiedCellsBuilder::Cell cell;
         cell.text = text;
         builder->add(std::move(cell));
         return;
     }
+    texts.plain += text;
     texts.rich->appendAttributedString(*AttributedString::create(text));
 }
 
@@ -945,9 +1012,9 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
     ControllerItem* origin, bool withNote, bool flatten)
 {
     if (CopiedCellsBuilder* builder = CopiedCellsBuilder::current()) {
-        // What both texts need of the cell, each read once: the plain text is written now, the
-        // rich one from the cell once the walk is over (as below, and as stringForCopyWithItem
-        // and attributedStringForCopyWithItem make them).
+        // What both texts need of the cell, each read once: both are made from the cell once
+        // the walk is over (as below, and as stringForCopyWithItem and
+        // attributedStringForCopyWithItem make them), a large copy's on several cores.
         CopiedCellsBuilder::Cell cell;
         cell.flatten = flatten;
         cell.withNote = withNote;
@@ -955,10 +1022,6 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
             cell.kind = CopiedCellsBuilder::Cell::Kind::Field;
             cell.shown = item->attributedStringForIdentifier(field);
             buildLookupsOf(cell.shown);
-            QString plain = stringWithoutAttachments(cell.shown);
-            if (flatten)
-                flattenBreaks(plain);
-            texts.plain += plain;
             builder->add(std::move(cell));
             return;
         }
@@ -967,25 +1030,11 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
         int n = item->indentLevel() - originLevel;
         if (originLevel == 0)
             --n;
-        const QString tabs(std::max(0, n), QLatin1Char('\t'));
+        cell.tabs = std::max(0, n);
         const Value labelValue = item->objectForKey(KeyValue, FieldLabel);
         const QString label = plainText(labelValue);
         cell.shown = item->attributedStringForIdentifier(FieldText);
         cell.note = item->attributedStringForIdentifier(FieldComment);
-        QString plain = tabs;
-        plain += label;
-        const QString text = stringWithoutAttachments(cell.shown);
-        plain += text;
-        const QString comment = stringWithoutAttachments(cell.note);
-        if (!comment.isEmpty()) {
-            if (!text.isEmpty())
-                plain += QLatin1Char('\n');
-            plain += tabs;
-            plain += comment;
-        }
-        if (flatten)
-            flattenBreaks(plain);
-        texts.plain += plain;
         // The colours behind the texts that show characters, the item's colour entries read once.
         const bool textShows = cell.shown && cell.shown->length() > 0;
         const bool noteShows = withNote && cell.note && cell.note->length() > 0;
@@ -998,6 +1047,9 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
         }
         if (noteShows) {
             cell.noteBackground = backgrounds[1];
+            buildLookupsOf(cell.note);
+        } else if (cell.note && cell.note->length() > 0) {
+            // Read for the plain text alone (attachments taken out) by other threads.
             buildLookupsOf(cell.note);
         }
 

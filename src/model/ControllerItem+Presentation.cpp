@@ -22,6 +22,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 namespace ziv {
 
@@ -138,63 +140,111 @@ std::array<Ref<Color>, 3> backgroundColorsOfOutlineFields(ControllerItem& item, 
     // As backgroundColorForField reads them one by one (the first entry of a key in a field
     // counts), read in one pass: a copy asks for several fields of every row.
     enum Slot { Own, OwnLabel = Own + 3, OutlineLabel = OwnLabel + 3, Shared, Row = Shared + 6, Slots };
-    const QString* const outlineFields[3] = {&FieldText, &FieldComment, &FieldLabel};
+    // The fields and keys read, by their place: the text, note and label first.
+    enum Field { ItemField = 3, OutlineField, Fields };
+    enum Key { BackgroundKey, ColorLabelKey, DescendantsKey, FamilyKey, RowKey, Keys };
     static const QString descendants = QStringLiteral("background-color-descendants");
     static const QString family = QStringLiteral("background-color-family");
     static const QString row = QStringLiteral("background-color-row");
-    std::array<Value, Slots> values;
-    std::array<bool, Slots> seen {};
+    const std::array<const QString*, Fields> fieldTexts {
+        &FieldText, &FieldComment, &FieldLabel, &FieldItem, &ColumnOutline};
+    const std::array<const QString*, Keys> keyTexts {&KeyBackgroundColor, &KeyColorLabel, &descendants, &family, &row};
+    // The first value of each, read where the item keeps it (nothing changes the item meanwhile);
+    // null where there is none.
+    std::array<const Value*, Slots> values {};
     auto note = [&](int slot, const Value& value) {
-        if (!seen[slot]) {
-            seen[slot] = true;
-            values[slot] = value;
-        }
+        if (!values[slot])
+            values[slot] = &value;
     };
-    auto visit = [&](const QString& field, const QString& key, const Value& value) {
-        if (key == KeyBackgroundColor) {
-            for (int f = 0; f < 3; ++f)
-                if (field == *outlineFields[f])
-                    note(Own + f, value);
-            if (field == FieldItem)
+    auto visit = [&](int field, int key, const Value& value) {
+        if (field < 0)
+            return;
+        switch (key) {
+        case BackgroundKey:
+            if (field < ItemField)
+                note(Own + field, value);
+            else if (field == ItemField)
                 note(Shared, value);
-            else if (field == ColumnOutline)
+            else if (field == OutlineField)
                 note(Shared + 1, value);
-        } else if (key == KeyColorLabel) {
-            for (int f = 0; f < 3; ++f)
-                if (field == *outlineFields[f])
-                    note(OwnLabel + f, value);
-            if (field == ColumnOutline)
+            break;
+        case ColorLabelKey:
+            if (field < ItemField)
+                note(OwnLabel + field, value);
+            else if (field == OutlineField)
                 note(OutlineLabel, value);
-        } else if (key == descendants || key == family) {
-            const int at = Shared + 2 + (key == family ? 1 : 0);
-            if (field == FieldItem)
+            break;
+        case DescendantsKey:
+        case FamilyKey: {
+            const int at = Shared + 2 + (key == FamilyKey ? 1 : 0);
+            if (field == ItemField)
                 note(at, value);
-            else if (field == ColumnOutline)
+            else if (field == OutlineField)
                 note(at + 2, value);
-        } else if (key == row && field == FieldItem) {
-            note(Row, value);
+            break;
         }
-        return true;
+        case RowKey:
+            if (field == ItemField)
+                note(Row, value);
+            break;
+        default:
+            break;
+        }
     };
-    const bool whole = item.forEachFieldEntry(visit);
+    // An item kept flat names its fields and keys by number: compared as numbers, no text made.
+    static const std::array<std::uint32_t, Fields> fieldCodes = [&] {
+        std::array<std::uint32_t, Fields> codes {};
+        for (int i = 0; i < Fields; ++i)
+            codes[i] = Dictionary::keyCode(*fieldTexts[i]);
+        return codes;
+    }();
+    static const std::array<std::uint32_t, Keys> keyCodes = [&] {
+        std::array<std::uint32_t, Keys> codes {};
+        for (int i = 0; i < Keys; ++i)
+            codes[i] = Dictionary::keyCode(*keyTexts[i]);
+        return codes;
+    }();
+    auto placeOf = [](const auto& all, const auto& wanted, auto same) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (same(all[i], wanted))
+                return int(i);
+        return -1;
+    };
+    const bool flat = item.forEachFlatFieldEntry([&](std::uint32_t field, std::uint32_t key, const Value& value) {
+               const int k = placeOf(keyCodes, key, std::equal_to<std::uint32_t>());
+               if (k >= 0 && key != Dictionary::NoKeyCode)
+                   visit(placeOf(fieldCodes, field, std::equal_to<std::uint32_t>()), k, value);
+               return true;
+           });
+    bool whole = true;
+    if (!flat) {
+        auto sameText = [](const QString* a, const QString& b) { return *a == b; };
+        whole = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+            if (const int k = placeOf(keyTexts, key, sameText); k >= 0)
+                visit(placeOf(fieldTexts, field, sameText), k, value);
+            return true;
+        });
+    }
     std::array<Ref<Color>, 3> colors;
     if (!whole) {
         // A field that is not a dictionary ends the pass: read the rest as each field does.
         for (int f = 0; f < 3; ++f)
-            colors[f] = item.backgroundColorForField(*outlineFields[f], {Range::NotFound, 0}, withDocument);
+            colors[f] = item.backgroundColorForField(*fieldTexts[f], {Range::NotFound, 0}, withDocument);
         return colors;
     }
-    Ref<Color> common = labelColor(values[OutlineLabel], 0);
+    static const Value none;
+    auto valueAt = [&](int slot) -> const Value& { return values[slot] ? *values[slot] : none; };
+    Ref<Color> common = labelColor(valueAt(OutlineLabel), 0);
     for (int slot = Shared; !common && slot < Shared + 6; ++slot)
-        common = colorOf(values[slot]);
+        common = colorOf(valueAt(slot));
     if (!common)
-        common = colorOf(values[Row]);
+        common = colorOf(valueAt(Row));
     if (!common)
         common = rowOrDocumentBackground(item, withDocument);
     for (int f = 0; f < 3; ++f) {
-        colors[f] = colorOf(values[Own + f]);
+        colors[f] = colorOf(valueAt(Own + f));
         if (!colors[f])
-            colors[f] = labelColor(values[OwnLabel + f], 1);
+            colors[f] = labelColor(valueAt(OwnLabel + f), 1);
         if (!colors[f])
             colors[f] = common;
     }

@@ -184,10 +184,14 @@ TEST(BackgroundColor, TheOutlineFieldsTogetherAreEachFieldAlone)
                 {QStringLiteral("color"), FieldText, blue}}},
         {"alternating rows", {{bg, FieldComment, green}}, true},
     };
+    // The item as made, kept flat as an opened document keeps it (its fields and keys read by
+    // number), and unpacked into dictionaries.
+    enum class Form { Made, Flat, Dictionaries };
     for (const Case& c : cases) {
-        for (const bool dictionaries : {false, true}) {
+        for (const Form form : {Form::Made, Form::Flat, Form::Dictionaries}) {
             for (const bool withDocument : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + (dictionaries ? ", dictionaries" : ", flat")
+                SCOPED_TRACE(std::string(c.name)
+                    + (form == Form::Made ? ", as made" : form == Form::Flat ? ", flat" : ", dictionaries")
                     + (withDocument ? ", with the document" : ""));
                 ControllerTree tree;
                 tree.root->setBool(true, QStringLiteral("expand"), FieldItem);
@@ -204,8 +208,12 @@ TEST(BackgroundColor, TheOutlineFieldsTogetherAreEachFieldAlone)
                 }
                 for (const Entry& e : c.entries)
                     item->setObject(e.value, e.key, e.field);
-                if (dictionaries)
+                if (form == Form::Flat) {
+                    item->configureWithOwnDictionary(item->copyOfItemDictionary());
+                    ASSERT_TRUE(item->keepsFieldsFlat());
+                } else if (form == Form::Dictionaries) {
                     (void)item->itemRawDictionary();
+                }
                 const std::array<Ref<Color>, 3> together
                     = backgroundColorsOfOutlineFields(*item, withDocument);
                 const QString fields[3] = {FieldText, FieldComment, FieldLabel};
