@@ -393,6 +393,9 @@ ControllerItem* rowAtTop(
         const QRectF frame = layout->itemFrame(displayed[size_t(i)]);
         if (frame.y() <= top && frame.y() + frame.height() >= top)
             return displayed[size_t(i)];
+        // The rows lie in order down the pane: once past the new top, none further on spans it.
+        if (upward ? frame.y() + frame.height() < top : frame.y() > top)
+            break;
     }
     return upward ? displayed.front() : displayed.back();
 }

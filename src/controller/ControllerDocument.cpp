@@ -4,6 +4,7 @@
 #include "controller/ItemLookup.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/GoneRowsKept.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -64,6 +65,7 @@ ControllerDocument::ControllerDocument(Document* document, ControllerOwner* owne
 ControllerDocument::~ControllerDocument()
 {
     ControllerItem::forgetLaggingRowsOf(&_displayedItemsArray);
+    forgetGoneRowsOf(&_displayedItemsArray);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (UndoManager* manager = undoManager())
         manager->removeAllActionsWithTarget(this);

@@ -643,17 +643,6 @@ bool DocumentWindow::performItemLevelKey(QKeyEvent* event)
         return false;
     if (YX_textView* editor = fieldEditor(); editor && editor->editingItem())
         return false;
-    // The page keys, Home and End stay the pane's own: its scrolling measures the pane the user
-    // sees, where the outline's page commands measured the whole outline and ran to its end.
-    switch (event->key()) {
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return false;
-    default:
-        break;
-    }
     const QString action = QUR_eventPathTextView::actionForKey(event->key(), event->modifiers());
     return !action.isEmpty() && _eventPath->performAction(action);
 }

@@ -1,4 +1,5 @@
 #include "model/ControllerItem.h"
+#include "model/GoneRowsKept.h"
 #include "model/CopyRecordData.h"
 
 #include "model/Document.h"
@@ -250,6 +251,7 @@ thread_local ControllerItem::ListedRowsWatcher* spliceWatcher = nullptr;
 // that went for good since is merely fetched for nothing.
 struct GoneRows {
     const ControllerItem* owner = nullptr;
+    const std::vector<ControllerItem*>* list = nullptr; // the rows went out of it; only compared
     std::vector<ControllerItem*> items; // of the list's own type, so that it is copied at once
     std::vector<const void*> links;
 };
@@ -366,6 +368,18 @@ DisplayRowDecisions displayRowDecisionsOf(const ControllerItem* item, bool showI
         item->attribute() && flags.showAttributes && passesInvisible, item->child() && flags.expand && passesInvisible};
 }
 } // namespace
+
+void forgetGoneRowsOf(const std::vector<ControllerItem*>* rows)
+{
+    // Rows of another list stay: expanding there may still want them.
+    if (rows && lastGoneRows.list == rows && !expectedRows)
+        lastGoneRows = GoneRows();
+}
+
+std::size_t goneRowsBytesHeld()
+{
+    return lastGoneRows.items.capacity() * sizeof(ControllerItem*) + lastGoneRows.links.capacity() * sizeof(const void*);
+}
 
 void display_rows::setQuickRoute(bool on)
 {
@@ -548,6 +562,7 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     }
     if (end - start >= LeastGoneRowsKept) {
         lastGoneRows.owner = this;
+        lastGoneRows.list = &array;
         lastGoneRows.items.assign(array.begin() + std::ptrdiff_t(start), array.begin() + std::ptrdiff_t(end));
         lastGoneRows.links.swap(goneLinks);
     }

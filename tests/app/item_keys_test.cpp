@@ -266,3 +266,117 @@ TEST(ItemPageKeys, PageDownAndUpAfterAHandleClickScrollThePaneByAPage)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+// A window of 300 rows shown with the built-in key bindings, and what its first pane shows.
+class PagedRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bindings = std::make_unique<InstalledKeyBindings>(shell.path());
+        std::vector<std::pair<QString, int>> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.emplace_back(QStringLiteral("row %1").arg(i), 1);
+        tree = std::make_unique<TreeWindow>(rows);
+        ASSERT_TRUE(tree->open.opened);
+        showActive(tree->open);
+        ASSERT_GT(bar()->maximum(), 3 * bar()->pageStep());
+    }
+    void TearDown() override
+    {
+        tree.reset();
+        bindings.reset();
+    }
+    DocumentWindow& window() { return *tree->open.window; }
+    YX_baseView* pane() { return firstPaneOf(window()); }
+    QScrollBar* bar() { return pane()->scrollView()->verticalScrollBar(); }
+    QRectF frameOf(ControllerItem* item) { return OutlineViewItemCell::cellOf(item)->itemFrame(); }
+    const std::vector<ControllerItem*>& rows() { return window().documentController().displayedItemsArray(); }
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir shell;
+    std::unique_ptr<InstalledKeyBindings> bindings;
+    std::unique_ptr<TreeWindow> tree;
+};
+
+// After a click on a handle the page keys are the outline's: the pane moves by its height less
+// one line kept in sight, and the cursor goes to the row at the new top; Home and End go to
+// either end. Each stops at its end.
+TEST_F(PagedRowsTest, PageKeysAfterAHandleClickMoveTheCursorWithThePage)
+{
+    clickHandleOfRow(window(), QStringLiteral("row 0"));
+    ControllerDocument& controller = window().documentController();
+    ASSERT_EQ(controller.itemAtCursor(), rows().front());
+    const double page = pane()->visibleRect().height() - YX_baseView::PageOverlap;
+    const double end = bar()->maximum() / pane()->scale();
+    // At the end the cursor stays on the last row: it lies below the new top.
+    const struct {
+        Qt::Key key;
+        double top; // the pane's new top, unzoomed
+        bool onLastRow;
+    } steps[] = {{Qt::Key_PageDown, page, false}, {Qt::Key_PageDown, 2 * page, false}, {Qt::Key_PageUp, page, false},
+        {Qt::Key_PageUp, 0, false}, {Qt::Key_PageUp, 0, false}, {Qt::Key_End, end, true},
+        {Qt::Key_PageDown, end, true}, {Qt::Key_PageUp, end - page, false}, {Qt::Key_Home, 0, false}};
+    int at = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(at++);
+        press(step.key);
+        const QRectF visible = pane()->visibleRect();
+        EXPECT_NEAR(visible.y(), step.top, 1.0);
+        ControllerItem* cursor = controller.itemAtCursor();
+        ASSERT_NE(cursor, nullptr);
+        if (step.onLastRow) {
+            EXPECT_EQ(cursor, rows().back());
+        } else {
+            const QRectF frame = frameOf(cursor);
+            EXPECT_LE(frame.top(), visible.y() + 0.5);
+            EXPECT_GE(frame.bottom(), visible.y() - 0.5);
+        }
+        EXPECT_EQ(window().fieldEditor()->editingItem(), nullptr);
+    }
+    EXPECT_EQ(controller.itemAtCursor(), rows().front());
+}
+
+// While a field is edited the page keys are the field editor's: the pane moves by a page and the
+// edit goes to the row a page below (above) the caret; Page Up brings it back, and at either end
+// the edit stops on the last (first) row.
+TEST_F(PagedRowsTest, PageKeysWhileEditingMoveTheEditByAPage)
+{
+    ControllerItem* second = rows().at(1);
+    QTest::mouseClick(pane(), Qt::LeftButton, {}, itemTextPoint(window(), second));
+    QApplication::processEvents();
+    YX_textView* editor = window().fieldEditor();
+    ASSERT_EQ(editor->editingItem(), second);
+    const double page = pane()->visibleRect().height() - YX_baseView::PageOverlap;
+    const double caret = frameOf(second).center().y();
+    press(Qt::Key_PageDown);
+    EXPECT_NEAR(pane()->visibleRect().y(), page, 1.0);
+    ASSERT_NE(editor->editingItem(), nullptr);
+    const QRectF landed = frameOf(editor->editingItem());
+    EXPECT_LE(landed.top() - 1.0, caret + page);
+    EXPECT_GE(landed.bottom() + 1.0, caret + page);
+    EXPECT_TRUE(pane()->visibleRect().contains(landed));
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(editor->editingItem(), second);
+    EXPECT_EQ(bar()->value(), 0);
+
+    for (int i = 0; i < 40 && bar()->value() < bar()->maximum(); ++i)
+        press(Qt::Key_PageDown);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_EQ(editor->editingItem(), rows().back());
+    for (int i = 0; i < 40 && bar()->value() > 0; ++i)
+        press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_EQ(editor->editingItem(), rows().front());
+}
+
+} // namespace
+} // namespace ziv::test

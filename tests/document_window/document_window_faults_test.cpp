@@ -1,5 +1,6 @@
 #include "window_test_support.h"
 
+#include "model/GoneRowsKept.h"
 #include "model/Outline.h"
 #include "views/editor/YX_textView.h"
 
@@ -171,6 +172,39 @@ TEST(DocumentWindowFaults, TagsBeyondTheirListDisableTheItem)
         const std::optional<bool> verdict = window.validateMenuItem(&menuItem);
         EXPECT_EQ(verdict == std::optional<bool>(false), c.disabled) << c.action << " " << c.tag;
     }
+}
+
+// The rows of a large family that was collapsed are kept for its next expansion, megabytes of
+// them; once the window goes nothing can expand that family again, and they go with it.
+TEST(DocumentWindowFaults, TheRowsKeptFromALargeCollapseGoWithTheWindow)
+{
+    std::vector<std::pair<QString, int>> rows {{QStringLiteral("large family"), 1}};
+    for (int i = 0; i < 6000; ++i)
+        rows.emplace_back(QStringLiteral("member %1").arg(i), 2);
+    rows.emplace_back(QStringLiteral("after"), 1);
+    {
+        TreeWindow tree(rows);
+        ASSERT_TRUE(tree.open.opened);
+        DocumentWindow& window = showActive(tree.open);
+        ControllerDocument& controller = window.documentController();
+        ControllerItem* family = itemNamed(window, QStringLiteral("large family"));
+        ASSERT_EQ(controller.displayedItemsArray().size(), rows.size());
+        const std::size_t before = goneRowsBytesHeld();
+        controller.setExpansionState(false, {family});
+        QApplication::processEvents();
+        ASSERT_EQ(controller.displayedItemsArray().size(), 2u);
+        EXPECT_GE(goneRowsBytesHeld(), before + 6000 * sizeof(ControllerItem*));
+        // What they are kept for: the family expands again to the same rows.
+        controller.setExpansionState(true, {family});
+        QApplication::processEvents();
+        EXPECT_EQ(controller.displayedItemsArray().size(), rows.size());
+        EXPECT_EQ(textOf(controller.displayedItemsArray().back()), QStringLiteral("after"));
+        controller.setExpansionState(false, {family});
+        QApplication::processEvents();
+        EXPECT_GE(goneRowsBytesHeld(), 6000 * sizeof(ControllerItem*));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(goneRowsBytesHeld(), 0u);
 }
 
 } // namespace

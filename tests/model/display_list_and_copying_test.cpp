@@ -2,6 +2,7 @@
 // array with its round trip through another document.
 #include "controller_item_support.h"
 
+#include "model/GoneRowsKept.h"
 #include "model/ModelHooks.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/text/TextAttachment.h"
@@ -203,6 +204,41 @@ TEST(DisplayList, SplicingTheChildrenOfOneItemLeavesWhatARebuildLeaves)
     const ControllerItem::DisplayedSplice none = tree["b"]->spliceDisplayedChildren(shorter, false);
     EXPECT_EQ(none.removed + none.inserted, 0u);
     EXPECT_EQ(shorter.size(), 2u);
+}
+
+// The rows a large collapse kept go only when their own list goes; another list's leaving keeps
+// them, and the family expands again to the rows a rebuild lists.
+TEST(DisplayList, RowsKeptFromALargeCollapseGoOnlyWithTheirList)
+{
+    ControllerTree tree;
+    tree.child("root", "large");
+    for (int i = 0; i < 5000; ++i)
+        tree.child("large", "m" + std::to_string(i));
+    tree.child("root", "after");
+    for (const char* name : {"root", "large"})
+        tree[name]->setBool(true, KeyExpand, FieldItem);
+    std::vector<ControllerItem*> rows;
+    tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+    ASSERT_EQ(rows.size(), 5003u);
+    forgetGoneRowsOf(&rows);
+    tree["large"]->setBool(false, KeyExpand, FieldItem);
+    tree["large"]->spliceDisplayedChildren(rows, false);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::size_t kept = goneRowsBytesHeld();
+    EXPECT_GE(kept, 5000 * sizeof(ControllerItem*));
+    const std::vector<ControllerItem*> another;
+    forgetGoneRowsOf(&another);
+    forgetGoneRowsOf(nullptr);
+    EXPECT_EQ(goneRowsBytesHeld(), kept);
+    tree["large"]->setBool(true, KeyExpand, FieldItem);
+    tree["large"]->spliceDisplayedChildren(rows, false);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i]->setVisibleSerialNumber(int(i));
+    std::vector<ControllerItem*> rebuilt;
+    tree.root->recursiveConstructDisplayedItemsArray(rebuilt, nullptr, nullptr, nullptr, tree.root, false);
+    EXPECT_EQ(rows, rebuilt);
+    forgetGoneRowsOf(&rows);
+    EXPECT_EQ(goneRowsBytesHeld(), 0u);
 }
 
 // A random outline of expanded, collapsed, hidden and filtered families, attribute chains shown

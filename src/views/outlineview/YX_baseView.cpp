@@ -187,6 +187,25 @@ void YX_baseView::directScrollPoint(const QPointF& point)
     update();
 }
 
+// The outline's page and line commands measure the whole laid-out document, not the part shown:
+// without these the document seemed one pane tall, and a page down ran to the last row.
+qreal YX_baseView::frameHeight() const
+{
+    return _frameSize.height() / scale();
+}
+
+qreal YX_baseView::verticalLineScroll() const
+{
+    const QUR_docScrollView* scroll = scrollView();
+    return (scroll ? scroll->verticalScrollBar()->singleStep() : 16) / scale();
+}
+
+qreal YX_baseView::verticalPageScroll() const
+{
+    // One line of the old page stays in sight, as the field editor's page keeps.
+    return PageOverlap;
+}
+
 void YX_baseView::scrollRectToVisible(const QRectF& rect)
 {
     const QRectF visible = visibleRect();

@@ -46,6 +46,9 @@ public:
     void displayIfNeededInRect(const QRectF& rect) override;
     void directScrollPoint(const QPointF& point) override;
     void scrollRectToVisible(const QRectF& rect) override;
+    qreal frameHeight() const override;
+    qreal verticalLineScroll() const override;
+    qreal verticalPageScroll() const override;
     std::vector<ControllerItem*>& onScreenItems() override { return _onScreenItems; }
     // The items of the item drag over this pane.
     std::vector<ControllerItem*>& dragSourceItems() { return _dragSourceItems; }
@@ -104,6 +107,8 @@ public:
     static constexpr double DragThreshold = 12.0;
     // Width of the edge bands in which a rubber band scrolls the pane.
     static constexpr double AutoScrollBand = 14.0;
+    // What a page scroll keeps of the page it leaves.
+    static constexpr double PageOverlap = 20.0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
