@@ -382,7 +382,10 @@ void ControllerDocument::changeSelectionTo(int direction)
 
 namespace {
 // The row whose frame spans the new top, walking from the cursor toward the start or the end;
-// the first or last row when none does.
+// the first or last row when none does. The walk ends on the first row past the new top, so a
+// cursor already past it in the page's own direction stays where it is: walking on would find
+// nothing and send it to the outline's far end (a page down from a row low in the pane landed
+// on the last of a million).
 ControllerItem* rowAtTop(
     const std::vector<ControllerItem*>& displayed, int from, bool upward, qreal top, OutlineLayout* layout)
 {
@@ -393,9 +396,9 @@ ControllerItem* rowAtTop(
         const QRectF frame = layout->itemFrame(displayed[size_t(i)]);
         if (frame.y() <= top && frame.y() + frame.height() >= top)
             return displayed[size_t(i)];
-        // The rows lie in order down the pane: once past the new top, none further on spans it.
+        // The rows lie in order down the pane: past the new top, none further on spans it.
         if (upward ? frame.y() + frame.height() < top : frame.y() > top)
-            break;
+            return displayed[size_t(i)];
     }
     return upward ? displayed.front() : displayed.back();
 }

@@ -343,6 +343,35 @@ TEST_F(PagedRowsTest, PageKeysAfterAHandleClickMoveTheCursorWithThePage)
     EXPECT_EQ(controller.itemAtCursor(), rows().front());
 }
 
+// A cursor already past the new top in the page's direction stays on its row: the walk away from
+// it finds no row at the top, and sent the cursor to the outline's last (first) row.
+TEST_F(PagedRowsTest, PageKeysLeaveACursorPastTheNewTopOnItsRow)
+{
+    ControllerDocument& controller = window().documentController();
+    const double scale = pane()->scale();
+    auto placeCursorOn = [&](int row, int barValue) {
+        bar()->setValue(int(frameOf(rows().at(size_t(row))).y() * scale) - 40);
+        QApplication::processEvents();
+        clickHandleOfRow(window(), QStringLiteral("row %1").arg(row));
+        ASSERT_EQ(controller.itemAtCursor(), rows().at(size_t(row)));
+        bar()->setValue(barValue);
+        QApplication::processEvents();
+    };
+    const double page = pane()->visibleRect().height() - YX_baseView::PageOverlap;
+    placeCursorOn(150, 0);
+    ASSERT_GT(frameOf(rows().at(150)).y(), page);
+    press(Qt::Key_PageDown);
+    EXPECT_NEAR(pane()->visibleRect().y(), page, 1.0);
+    EXPECT_EQ(controller.itemAtCursor(), rows().at(150));
+
+    placeCursorOn(10, bar()->maximum());
+    const double top = pane()->visibleRect().y() - page;
+    ASSERT_LT(frameOf(rows().at(10)).bottom(), top);
+    press(Qt::Key_PageUp);
+    EXPECT_NEAR(pane()->visibleRect().y(), top, 1.0);
+    EXPECT_EQ(controller.itemAtCursor(), rows().at(10));
+}
+
 // While a field is edited the page keys are the field editor's: the pane moves by a page and the
 // edit goes to the row a page below (above) the caret; Page Up brings it back, and at either end
 // the edit stops on the last (first) row.
