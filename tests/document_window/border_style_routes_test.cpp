@@ -259,16 +259,16 @@ std::map<QString, CascadeSeen> cascadesSeenIn(DocumentWindow& window)
 }
 
 // Borders given to many items, compiled one after another: siblings with one set share their
-// cascade list, but not children of parents with other rules (p1 gives its children a colour),
-// nor holders of a list style (their compiled list rule names its holder), nor the next level.
-// Every item compiles, undoes and redoes as with a list of its own for each.
+// cascade list, but not the children of another parent compiled right after them (p1 gives its
+// children a colour, p2 is not selected), nor holders of a list style (their compiled list rule
+// names its holder), nor the next level. Every item compiles, undoes and redoes as with a list of
+// its own for each.
 TEST(BorderStyleRoutes, SharedCascadeListsCompileAsListsOfTheirOwn)
 {
     const FamilyListRouteRestored restore;
     QTemporaryDir folder;
     const QStringList names {QStringLiteral("p1"), QStringLiteral("c11"), QStringLiteral("c12"),
-        QStringLiteral("p2"), QStringLiteral("c21"), QStringLiteral("c22"), QStringLiteral("s1"),
-        QStringLiteral("s2"), QStringLiteral("s3")};
+        QStringLiteral("c21"), QStringLiteral("c22"), QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
     const QString path = writeTree(folder.path(), {{"p1", 1}, {"c11", 2}, {"c12", 2}, {"p2", 1}, {"c21", 2},
                                                       {"c22", 2}, {"s1", 1}, {"s2", 1}, {"s3", 1}});
     ASSERT_FALSE(path.isEmpty());
@@ -465,6 +465,10 @@ TEST(BorderStyleRoutes, AlikeItemsSharingRecordsUndoAndRedoAsEntriesOfTheirOwn)
             route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
             EXPECT_EQ(topLineStyle(window, QStringLiteral("r5")), QStringLiteral("double"));
             EXPECT_EQ(topLineStyle(window, QStringLiteral("r4")), QStringLiteral("dotted"));
+            // The colour's rule is r3's alone: its list is not the one the others take back.
+            const Ref<Array> r3Rules
+                = itemNamed(window, QStringLiteral("r3"))->objectForKeyDirectly(KeyStylesheet, FieldText).toArray();
+            EXPECT_EQ(r3Rules ? r3Rules->count() : 0, 2);
             EXPECT_EQ(sharedRuleListsIn(window, names), QStringList()) << "undone";
             steps.push_back(borderSeenIn(window));
             route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
