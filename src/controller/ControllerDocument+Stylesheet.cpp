@@ -55,10 +55,13 @@ const QString kChangedFields = QStringLiteral("changed fields");
 const QString kListStyleType = QStringLiteral("list-style-type");
 // field -> entry name -> the value before (null: the entry was not there).
 const QString kChangedEntries = QStringLiteral("changed entries");
+// The ids of the items a record entry stands for beside its own item's: items whose changes
+// were alike (the same values replaced, their rule lists holding the same rules) share one.
+const QString kAlikeItems = QStringLiteral("alike items");
 // Each item of a record of many keeps its entries under these: as keys of the program's vocabulary
 // they are held as they are, where each record entry made and freed copies of its own.
 const bool recordKeysRegistered = [] {
-    registerDictionaryKeys({kFields, kChangedEntries, kChangedFields});
+    registerDictionaryKeys({kFields, kChangedEntries, kChangedFields, kAlikeItems});
     return true;
 }();
 
@@ -68,6 +71,8 @@ bool recordAnsweredWithoutTimeKept = true;
 bool filterRefreshNarrowed = true;
 int filterRefreshNarrowedCount = 0;
 bool recordedPlaceByPlace = true;
+bool textsKeptUnchanged = true;
+bool alikeItemsShareEntries = true;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
 std::vector<Value> rulesBesideFilters(const Value& rules)
@@ -637,6 +642,8 @@ public:
         QString field;
         bool absent = false; // no field, or an empty one: recorded whole as null
         std::vector<Dictionary::Entry> entries;
+        // The texts the field held, by their places among the entries (which hold their copies).
+        std::vector<std::pair<size_t, Ref<AttributedString>>> texts;
     };
 
     void store(OutlineItem* item, const QString& field)
@@ -645,7 +652,9 @@ public:
             storeFieldValueToEntry(item, entryOf(item), field);
             return;
         }
-        ItemRecord& held = heldFor(item, QString());
+        // The entry is made when the operation ends, if the item's changes are not alike to
+        // those of the item recorded before it (keepOnlyChangedEntries).
+        ItemRecord& held = alikeItemsShareEntries ? *_entries.tryEmplace(item).first : heldFor(item, QString());
         for (const Snapshot& snapshot : held.snapshots)
             if (sameName(snapshot.field, field))
                 return;
@@ -659,8 +668,10 @@ public:
         snapshot.entries.reserve(size_t(current->count()));
         for (const auto& each : *current) {
             Value value = each.value;
-            if (Ref<AttributedString> text = value.as<AttributedString>())
+            if (Ref<AttributedString> text = value.as<AttributedString>()) {
                 value = Value(text->isMutable() ? text->mutableCopy() : text->copy());
+                snapshot.texts.emplace_back(snapshot.entries.size(), std::move(text));
+            }
             snapshot.entries.push_back({each.key, std::move(value)});
         }
     }
@@ -684,14 +695,24 @@ public:
         _entries.reserve(count);
         record->reserve(qsizetype(count));
     }
-    // The items in the order they were first recorded, with their entries and the snapshots of
-    // their fields.
+    // The items in the order they were first recorded, with their entries (null where not yet
+    // made) and the snapshots of their fields.
     template<class F> void forEachEntry(F&& f) const
     {
         const std::vector<const void*>& items = _entries.keys();
         const std::vector<ItemRecord>& held = _entries.values();
         for (size_t i = 0; i < items.size(); ++i)
             f(static_cast<OutlineItem*>(const_cast<void*>(items[i])), held[i].entry, held[i].snapshots);
+    }
+    // The entry of an item whose snapshots alone were kept, made now and written at the end.
+    Ref<Dictionary> madeEntryOf(OutlineItem* item)
+    {
+        ItemRecord* held = _entries.find(item);
+        if (!held->entry) {
+            held->entry = newRecordEntry(item);
+            _unwritten.push_back({keyOf(item), Value(held->entry)});
+        }
+        return held->entry;
     }
 
 private:
@@ -703,7 +724,7 @@ private:
     ItemRecord& heldFor(OutlineItem* item, const QString& key)
     {
         auto [found, added] = _entries.tryEmplace(item);
-        if (added) {
+        if (added || !found->entry) {
             found->entry = newRecordEntry(item);
             _unwritten.push_back({key.isNull() ? keyOf(item) : key, Value(found->entry)});
         }
@@ -741,23 +762,37 @@ Ref<Dictionary> replacedEntries(const Dictionary& old, const Dictionary& now)
     return replaced;
 }
 
-// The same for a field's entries as they were, in their order.
-Ref<Dictionary> replacedEntries(const std::vector<Dictionary::Entry>& old, const Dictionary& now)
+// The same for a field's entries as they were, in their order, with the texts the field held
+// beside their copies there: a text still in its place and equal to its copy was not changed, and
+// recording its copy for every item made the undo put a new text into each, whose layout was then
+// made again.
+std::vector<Dictionary::Entry> replacedEntries(const std::vector<Dictionary::Entry>& old, const Dictionary& now,
+    const std::vector<std::pair<size_t, Ref<AttributedString>>>& texts)
 {
-    Ref<Dictionary> replaced = Dictionary::create();
+    auto same = [&old, &texts](size_t o, const Value& current) {
+        if (old[o].value.isIdenticalTo(current))
+            return true;
+        if (!textsKeptUnchanged)
+            return false;
+        for (const auto& [place, text] : texts)
+            if (place == o)
+                return current.isIdenticalTo(Value(text)) && text->isEqual(*old[o].value.toObjectPointer());
+        return false;
+    };
+    std::vector<Dictionary::Entry> replaced;
     size_t o = 0;
     auto n = now.begin();
     for (; o < old.size() && n != now.end() && sameName(old[o].key, n->key); ++o, ++n)
-        if (!old[o].value.isIdenticalTo(n->value))
-            replaced->setObject(old[o].value, old[o].key);
+        if (!same(o, n->value))
+            replaced.push_back({old[o].key, old[o].value});
     const bool parted = o < old.size() || n != now.end();
     for (; o < old.size(); ++o)
-        if (!now.readObjectForKey(old[o].key, [&](const Value& current) { return old[o].value.isIdenticalTo(current); }))
-            replaced->setObject(old[o].value, old[o].key);
+        if (!now.readObjectForKey(old[o].key, [&](const Value& current) { return same(o, current); }))
+            replaced.push_back({old[o].key, old[o].value});
     if (parted)
         for (; n != now.end(); ++n)
             if (std::none_of(old.begin(), old.end(), [&n](const Dictionary::Entry& each) { return sameName(each.key, n->key); }))
-                replaced->setObject(Value::null(), n->key);
+                replaced.push_back({n->key, Value::null()});
     return replaced;
 }
 
@@ -767,12 +802,110 @@ Ref<Dictionary> replacedEntries(const std::vector<Dictionary::Entry>& old, const
 // replaced values are no longer the item's and the record keeps them as they are: a copy of every
 // field dictionary cost most of a style change on many items. A field added or removed whole
 // stays recorded whole.
-void keepOnlyChangedEntries(const FieldRecord& record)
+// Whether two values records put back into two items are alike: the same value, or rule lists
+// of their own (each item holds a list of its own) holding the same rules.
+bool alikeRecorded(const Value& a, const Value& b)
 {
-    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& entry,
+    if (a.isIdenticalTo(b))
+        return true;
+    if (!a.isArray() || !b.isArray())
+        return false;
+    const auto* x = static_cast<const Array*>(a.toObjectPointer());
+    const auto* y = static_cast<const Array*>(b.toObjectPointer());
+    if (x->count() != y->count())
+        return false;
+    for (qsizetype i = 0; i < x->count(); ++i)
+        if (!x->objectAtIndex(i).isIdenticalTo(y->objectAtIndex(i)))
+            return false;
+    return true;
+}
+
+// The entries a change replaced in each of an item's fields, in the order of its snapshots.
+using ReplacedFields = std::vector<std::pair<QString, std::vector<Dictionary::Entry>>>;
+
+bool alikeReplaced(const ReplacedFields& a, const ReplacedFields& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t f = 0; f < a.size(); ++f) {
+        const auto& x = a[f].second;
+        const auto& y = b[f].second;
+        if (!sameName(a[f].first, b[f].first) || x.size() != y.size())
+            return false;
+        for (size_t e = 0; e < x.size(); ++e)
+            if (!sameName(x[e].key, y[e].key) || !alikeRecorded(x[e].value, y[e].value))
+                return false;
+    }
+    return true;
+}
+
+// Turns the snapshots of a finished operation into the entries it replaced, field by field, each
+// with the value it had before (null where the entry was added). An operation on a field's looks
+// replaces entries and changes no value in place but the texts the snapshot copied, so the
+// replaced values are no longer the item's and the record keeps them as they are: a copy of every
+// field dictionary cost most of a style change on many items. A field added or removed whole
+// stays recorded whole. An item whose fields the change replaced alike to those of the item
+// recorded before it (a border given to many) is listed in that item's entry instead of an entry
+// of its own: the entries, dictionaries and id texts made for each item cost a good part of the
+// change, and their restoring a good part of its undo.
+void keepOnlyChangedEntries(FieldRecord& record)
+{
+    // The entry the next items may share, with what it replaced.
+    Ref<Dictionary> leader;
+    Ref<Array> alike;
+    ReplacedFields leaderReplaced;
+    ReplacedFields replacedFields;
+    auto changedOf = [](ReplacedFields& fields, bool keep) {
+        Ref<Dictionary> changed = Dictionary::create();
+        changed->reserve(qsizetype(fields.size()));
+        for (auto& [field, replaced] : fields) {
+            Ref<Dictionary> entries = Dictionary::create();
+            entries->adoptEntries(keep ? std::vector<Dictionary::Entry>(replaced) : std::move(replaced));
+            changed->setObject(entries, field);
+        }
+        return changed;
+    };
+    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& held,
                             const std::vector<FieldRecord::Snapshot>& snapshots) {
-        Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
         const Ref<Dictionary> itemDictionary = item->itemRawDictionary();
+        auto fieldNow = [&itemDictionary](const QString& field) {
+            return itemDictionary->readObjectForKey(field, [](const Value& value) {
+                return value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+            });
+        };
+        if (!held) {
+            // Snapshots alone: alike to the leader's, or the new leader, unless a field is recorded
+            // whole.
+            replacedFields.clear();
+            bool wholeField = false;
+            for (const FieldRecord::Snapshot& snapshot : snapshots) {
+                const Dictionary* now = snapshot.absent ? nullptr : fieldNow(snapshot.field);
+                if (!now || now->isEmpty()) {
+                    wholeField = true;
+                    break;
+                }
+                replacedFields.emplace_back(snapshot.field, replacedEntries(snapshot.entries, *now, snapshot.texts));
+            }
+            if (!wholeField) {
+                if (leader && alikeReplaced(replacedFields, leaderReplaced)) {
+                    if (!alike) {
+                        alike = Array::create();
+                        leader->setObject(alike, kAlikeItems);
+                    }
+                    alike->addObject(item->uniqueId());
+                    return;
+                }
+                leader = record.madeEntryOf(item);
+                alike = nullptr;
+                leader->setObject(changedOf(replacedFields, true), kChangedEntries);
+                std::swap(leaderReplaced, replacedFields);
+                return;
+            }
+        }
+        leader = nullptr;
+        alike = nullptr;
+        const Ref<Dictionary> entry = held ? held : record.madeEntryOf(item);
+        Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
         // Made when a field is recorded whole: most items of a style change have none, and the
         // empty dictionary the entry holds already says so.
         Ref<Dictionary> whole;
@@ -782,11 +915,6 @@ void keepOnlyChangedEntries(const FieldRecord& record)
             return *whole;
         };
         Ref<Dictionary> changed = Dictionary::create();
-        auto fieldNow = [&itemDictionary](const QString& field) {
-            return itemDictionary->readObjectForKey(field, [](const Value& value) {
-                return value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
-            });
-        };
         fields->forEach([&](const QString& field, const Value& before) {
             const Dictionary* now = fieldNow(field);
             const Dictionary* old
@@ -808,7 +936,9 @@ void keepOnlyChangedEntries(const FieldRecord& record)
                     before->setObject(each.value, each.key);
                 wholeFields().setObject(before, snapshot.field);
             } else {
-                changed->setObject(replacedEntries(snapshot.entries, *now), snapshot.field);
+                Ref<Dictionary> replaced = Dictionary::create();
+                replaced->adoptEntries(replacedEntries(snapshot.entries, *now, snapshot.texts));
+                changed->setObject(replaced, snapshot.field);
             }
         }
         if (whole)
@@ -838,17 +968,20 @@ void storeChangedEntries(OutlineItem* item, const Ref<Dictionary>& entry, const 
     changed->setObject(now, field);
 }
 
-// The entry of a stylesheet set for one field of the item: a list of its own rules that the
-// merge may change. The rules themselves are shared: merging replaces a rule in the list, never
-// changes one in place, and copying every rule of every item cost a large part of a style change.
+// The entry of a stylesheet set for one field of the item: the item's list of its own rules,
+// which the merge replaces with a copy before it changes one (RuleMerges::merge). The rules
+// themselves are shared: merging replaces a rule in the list, never changes one in place, and
+// copying every rule of every item cost a large part of a style change; a copy of each item's
+// list, mostly replaced at once by the merged list of an item before, cost a part too.
 Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
 {
     Ref<Dictionary> entry = Dictionary::create();
+    entry->reserve(2);
     entry->setObject(field, PointerField);
     Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field);
     const Ref<Array> rules = fieldDictionary ? fieldDictionary->arrayForKey(kStylesheetKey) : Ref<Array>();
     if (rules && !rules->isEmpty())
-        entry->setObject(rules->mutableCopy(), kStylesheetKey);
+        entry->setObject(rules, kStylesheetKey);
     return entry;
 }
 
@@ -890,8 +1023,11 @@ public:
                 entry->removeObjectForKey(kStylesheetKey);
             return;
         }
-        // The entry's list is changed in place: the one it had is kept as a copy.
-        const Ref<Array> kept = before ? before->mutableCopy() : Ref<Array>();
+        // The entry's list, the item's own, is changed in place once copied: the one it had is
+        // kept as it is.
+        const Ref<Array> kept = before;
+        if (before)
+            entry->setObject(Value(before->mutableCopy()), kStylesheetKey);
         addRuleForIdentifierToStylesheet(added(), field, set);
         if (found.size() >= MaximumKept)
             return;
@@ -975,6 +1111,16 @@ QString timeZoneOfAnswers()
 void style_records::setQuickRoute(bool on)
 {
     recordedPlaceByPlace = on;
+}
+
+void style_records::setUnchangedTextsLeftOut(bool on)
+{
+    textsKeptUnchanged = on;
+}
+
+void style_records::setAlikeItemsShareEntries(bool on)
+{
+    alikeItemsShareEntries = on;
 }
 
 // --- Helpers of the style groups ---
@@ -1392,9 +1538,10 @@ bool ControllerDocument::changeStyleSheetRules(
         layoutChanged = true;
     }
 
+    // The entries of items whose snapshots alone were kept are made here: written after.
+    keepOnlyChangedEntries(fieldRecord);
     fieldRecord.finish();
     if (!record->isEmpty()) {
-        keepOnlyChangedEntries(fieldRecord);
         if (!layoutChanged && !displayedChanged)
             record->setObject(true, kLooksOnly);
         registerUndo([this, record] { restorePreviousFieldValues(record); });
@@ -1472,7 +1619,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     // The record's entries with their items, in the record's order; an item deleted since is
     // left out.
     struct Resolved {
-        QString key;
+        QString key; // null for an item listed in another's entry
         Ref<Dictionary> entry;
         ControllerItem* item;
     };
@@ -1490,6 +1637,11 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                 return;
             entries.push_back({key, entry, nullptr});
             byId.push_back({id.toUInt64()});
+            if (const Ref<Array> alike = entry->arrayForKey(kAlikeItems))
+                for (const Value& other : *alike) {
+                    entries.push_back({QString(), entry, nullptr});
+                    byId.push_back({other.toUInt64()});
+                }
         });
         outline().itemsWithUniqueIDs(byId);
         for (size_t i = 0; i < entries.size(); ++i)
@@ -1498,9 +1650,53 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     }
     FieldRecord redoRecord;
     redoRecord.reserve(entries.size());
+    // The redo's entry that the next items of one entry here may share (their values now alike
+    // to its item's, as keepOnlyChangedEntries shares them), with those values.
+    Ref<Dictionary> redoLeader;
+    Ref<Dictionary> redoLeaderFrom;
+    Ref<Array> redoAlike;
+    std::vector<Value> leaderValues;
+    std::vector<Value> values;
+    auto valuesNow = [&values](ControllerItem* item, const Dictionary& changed) {
+        values.clear();
+        const Ref<Dictionary> itemDictionary = item->itemRawDictionary();
+        changed.forEach([&](const QString& field, const Value& entries) {
+            const Ref<Dictionary> replacing = entries.toDictionary();
+            const Ref<Dictionary> current = itemDictionary->dictionaryForKey(field);
+            if (replacing)
+                replacing->forEach([&](const QString& name, const Value&) {
+                    const Value value = current ? current->objectForKey(name) : Value();
+                    values.push_back(value.isNil() ? Value::null() : value);
+                });
+        });
+    };
     for (const Resolved& resolved : entries) {
         ControllerItem* item = resolved.item;
+        const Ref<Dictionary> changedHere = resolved.entry->dictionaryForKey(kChangedEntries);
+        const bool sharable = alikeItemsShareEntries && changedHere && resolved.entry->dictionaryForKey(kFields)->isEmpty();
+        if (sharable && redoLeader && redoLeaderFrom == resolved.entry) {
+            valuesNow(item, *changedHere);
+            bool same = values.size() == leaderValues.size();
+            for (size_t i = 0; same && i < values.size(); ++i)
+                same = alikeRecorded(values[i], leaderValues[i]);
+            if (same) {
+                if (!redoAlike) {
+                    redoAlike = Array::create();
+                    redoLeader->setObject(redoAlike, kAlikeItems);
+                }
+                redoAlike->addObject(item->uniqueId());
+                continue;
+            }
+        }
         const Ref<Dictionary> redoEntry = redoRecord.entryOf(item, resolved.key);
+        redoLeader = nullptr;
+        redoAlike = nullptr;
+        if (sharable) {
+            redoLeader = redoEntry;
+            redoLeaderFrom = resolved.entry;
+            valuesNow(item, *changedHere);
+            std::swap(leaderValues, values);
+        }
         // Each of these fields is replaced below, not changed in place: the redo keeps the
         // dictionaries the item has now.
         resolved.entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value&) {
@@ -1599,9 +1795,14 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                     fieldDictionary = Dictionary::create();
                     item->itemRawDictionary()->setObject(fieldDictionary, field);
                 }
+                // An item listed in another's entry takes rule lists of its own, as every item
+                // holds its own.
+                const bool listed = resolved.key.isNull();
                 replacing->forEach([&](const QString& name, const Value& value) {
                     if (value.isNull())
                         fieldDictionary->removeObjectForKey(name);
+                    else if (listed && value.isArray())
+                        fieldDictionary->setObject(Value(value.toArray()->mutableCopy()), name);
                     else
                         fieldDictionary->setObject(value, name);
                 });

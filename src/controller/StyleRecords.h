@@ -7,4 +7,12 @@ namespace ziv::style_records {
 // looked up by name (the plain one the tests compare it with).
 void setQuickRoute(bool on);
 
+// Whether those records leave out a text the change left in its place and equal to what it was
+// (the program's route) or record every text of the fields they reach (the plain one).
+void setUnchangedTextsLeftOut(bool on);
+
+// Whether an item whose fields a change replaced alike to those of the item recorded before it is
+// listed in that item's entry of the record (the program's route) or has an entry of its own.
+void setAlikeItemsShareEntries(bool on);
+
 } // namespace ziv::style_records

@@ -137,6 +137,48 @@ bool hasFamilyRulesIn(const Ref<Dictionary>& compiled)
     return answer;
 }
 
+const QString KeyFormat = QStringLiteral("format");
+const QString FormatListStyle = QStringLiteral("list-style-type");
+
+// Whether a rule of the set is a list style, whose compiled rule names the holder of its cascade
+// entry. Sets are never changed in place once compiled from: the last set's answer is kept.
+bool setHasListStyle(const Ref<Dictionary>& set)
+{
+    thread_local Ref<Dictionary> last;
+    thread_local bool lastAnswer = false;
+    if (set == last)
+        return lastAnswer;
+    bool answer = false;
+    set->forEach([&answer](const QString&, const Value& fieldValue) {
+        const Ref<Dictionary> fieldSet = fieldValue.toDictionary();
+        const Ref<Array> rules = fieldSet ? fieldSet->arrayForKey(KeyStylesheet) : nullptr;
+        if (!rules || answer)
+            return;
+        for (const Value& ruleValue : *rules)
+            if (const Ref<Dictionary> rule = ruleValue.toDictionary();
+                rule && rule->objectForKey(KeyFormat) == Value(FormatListStyle))
+                answer = true;
+    });
+    last = set;
+    lastAnswer = answer;
+    return answer;
+}
+
+bool familyListsShared = true;
+
+// The cascade list made last for an item whose one entry of its own was its own set: items given
+// one rule by a command on many, compiled one after another, hold one set at one level under one
+// parent, and a list of their own for each, its entry a dictionary of four keys made key by key,
+// made and freed a good part of their compile. The holder's id and serial number in the entry are
+// read only for a list style, whose sets are left out. The handles keep the objects compared by
+// identity alive, so that no other takes their address.
+struct LastFamilyList {
+    Ref<Dictionary> ownSet;
+    Ref<Array> inherited;
+    int level = 0;
+    Ref<Array> family;
+};
+
 // What hasNamedStylesForMe answered for the item being compiled, which the compile asks again
 // before anything can change its tag: looking the tag up twice cost a part of every compile.
 struct NamedStylesAnswer {
@@ -162,6 +204,15 @@ private:
 };
 
 } // namespace
+
+namespace family_lists {
+
+void setQuickRoute(bool on)
+{
+    familyListsShared = on;
+}
+
+} // namespace family_lists
 
 StylesheetService* StylesheetService::installed()
 {
@@ -284,10 +335,20 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
 {
     StylesheetService* service = StylesheetService::installed();
     _hasItemStyleSheets = _hasNamedStyles = _hasStyleSheets = false;
-    // A new list each time: the old one may be shared with the items below.
-    Ref<Array> family = Array::create();
     const int level = indentLevel();
     const Ref<Dictionary> columnsDictionary = columns ? columns->columnsDictionary() : nullptr;
+    StyledItem* parent = parentForCascade();
+    const Ref<Array> inheritedList = parent ? parent->_familyStyleSheets : nullptr;
+    const bool namedStylesForMe
+        = namedStylesAnswer.item == this ? namedStylesAnswer.answer : hasNamedStylesForMe();
+    // A new list each time, unless it is the one made last for the same cascade: the old one may
+    // be shared with the items below.
+    Ref<Array> family;
+    // Whether the list is the last one made, own entry and ancestors' entries already in it.
+    bool familyTaken = false;
+    // Whether the list may be taken by the next item compiled with the same cascade.
+    bool familyShareable = false;
+    thread_local LastFamilyList lastFamily;
 
     // Own entry. Its set is made by stylesheetsForItem and only read, so its levels may be the
     // ones kept for it.
@@ -299,25 +360,34 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
         if (own && !own->isEmpty()) {
             ownSet = own.get();
             ownSetHeld = own;
-            family->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
-                {PointerID, uniqueId()}, {KeySerialNumber, serialNumber()}}));
             _hasItemStyleSheets = true;
+            familyShareable = familyListsShared && !namedStylesForMe && !setHasListStyle(own);
+            if (familyShareable && lastFamily.family && lastFamily.ownSet == own
+                && lastFamily.inherited == inheritedList && lastFamily.level == level) {
+                family = lastFamily.family;
+                familyTaken = true;
+            } else {
+                family = Array::create();
+                family->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
+                    {PointerID, uniqueId()}, {KeySerialNumber, serialNumber()}}));
+            }
         } else if (OutlineItem* owner = isAttributeItem() ? ownerOf(this) : nullptr;
                    owner && !owner->parentStored()) {
             // An attribute item of the root takes the root's own rules as its own.
             Ref<Dictionary> ownerSet = service->stylesheetsForItem(owner, columnsDictionary, false);
             if (ownerSet && !ownerSet->isEmpty()) {
                 ownSet = ownerSet.get();
+                family = Array::create();
                 family->addObject(Dictionary::create(
                     {{KeyStylesheet, ownerSet}, {KeyBias, level}, {PointerID, owner->uniqueId()},
                         {KeySerialNumber, owner->serialNumber()}}));
             }
         }
     }
+    if (!family)
+        family = Array::create();
 
     // Named styles.
-    const bool namedStylesForMe
-        = namedStylesAnswer.item == this ? namedStylesAnswer.answer : hasNamedStylesForMe();
     if (service && namedStylesForMe) {
         const qsizetype before = family->count();
         const Ref<Array> tagSet = documentTagSet(outline());
@@ -326,10 +396,12 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
                 name, tagSet, *family, nullptr, level, uniqueIdValue(), serialNumber());
         _hasNamedStyles = family->count() > before;
     }
+    // The item's own entry alone (before its ancestors' entries).
+    const bool ownSetEntryAlone = ownSetHeld && (familyTaken || family->count() == 1);
 
     // Effective levels of the item's own entries.
     _effectiveBeginingLevelOfStyleSheet = _effectiveEndLevelOfStyleSheet = 0;
-    if (ownSetHeld && family->count() == 1) {
+    if (ownSetEntryAlone) {
         // The item's own entry alone, its bias the item's level: its set's levels are the kept ones.
         _hasStyleSheets = true;
         if (const SetLevels levels = levelsOfSet(ownSetHeld); levels.any() && levels.from <= levels.to) {
@@ -360,14 +432,17 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     }
 
     // Ancestors' entries, nearest first.
-    const bool ownSetEntryAlone = ownSetHeld && family->count() == 1;
-    Ref<Array> inheritedList;
-    if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets) {
-        inheritedList = parent->_familyStyleSheets;
+    if (!familyTaken && inheritedList) {
         if (family->isEmpty())
-            family = parent->_familyStyleSheets; // nothing of its own: the parent's list as it is
+            family = inheritedList; // nothing of its own: the parent's list as it is
         else
-            family->addObjectsFromArray(*parent->_familyStyleSheets);
+            family->addObjectsFromArray(*inheritedList);
+    }
+    if (familyShareable && !familyTaken) {
+        if (ownSetEntryAlone)
+            lastFamily = {ownSetHeld, inheritedList, level, family};
+        else
+            lastFamily = {};
     }
     _familyStyleSheets = family;
 

@@ -11,6 +11,12 @@ namespace ziv {
 
 class Columns;
 
+namespace family_lists {
+// Whether items compiled one after another with the same own set, level and parent share their
+// cascade list (the quick route) or each make one of their own (the plain route). For tests.
+void setQuickRoute(bool on);
+} // namespace family_lists
+
 // The label type, and numbering system, of an item whose list label is a handle drawn in a tab
 // square: the stylesheets' "handle" list style, and every attribute item's label.
 constexpr int HandleLabelType = -1000;

@@ -228,5 +228,266 @@ TEST(BorderStyleRoutes, BordersReplacedInPlaceHoldWhatBordersPutBackLastHold)
     });
 }
 
+struct FamilyListRouteRestored {
+    ~FamilyListRouteRestored() { family_lists::setQuickRoute(true); }
+};
+
+// What one item's compile made of its cascade.
+struct CascadeSeen {
+    Value compiled;
+    int levelFrom = 0;
+    int levelTo = 0;
+    std::vector<double> frames;
+};
+
+std::map<QString, CascadeSeen> cascadesSeenIn(DocumentWindow& window)
+{
+    std::map<QString, CascadeSeen> seen;
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        if (!item->parent() || item->isAttributeItem())
+            continue;
+        auto* styledItem = static_cast<StyledItem*>(item);
+        CascadeSeen& row = seen[textOf(item)];
+        row.compiled = Value(styledItem->stylesheetArrayCache());
+        row.levelFrom = styledItem->effectiveBeginingLevelOfStyleSheet();
+        row.levelTo = styledItem->effectiveEndLevelOfStyleSheet();
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
+            for (const QRectF& r : {cell->itemFrame(), cell->textFrame(), cell->descendantsFrame(), cell->labelFrame()})
+                row.frames.insert(row.frames.end(), {r.x(), r.y(), r.width(), r.height()});
+    }
+    return seen;
+}
+
+// Borders given to many items, compiled one after another: siblings with one set share their
+// cascade list, but not the children of another parent compiled right after them (p1 gives its
+// children a colour, p2 is not selected), nor holders of a list style (their compiled list rule
+// names its holder), nor the next level. Every item compiles, undoes and redoes as with a list of
+// its own for each.
+TEST(BorderStyleRoutes, SharedCascadeListsCompileAsListsOfTheirOwn)
+{
+    const FamilyListRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("p1"), QStringLiteral("c11"), QStringLiteral("c12"),
+        QStringLiteral("c21"), QStringLiteral("c22"), QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    const QString path = writeTree(folder.path(), {{"p1", 1}, {"c11", 2}, {"c12", 2}, {"p2", 1}, {"c21", 2},
+                                                      {"c22", 2}, {"s1", 1}, {"s2", 1}, {"s3", 1}});
+    ASSERT_FALSE(path.isEmpty());
+
+    auto history = [&](bool quick) {
+        RouteWindow route(path, quick, [](bool on) { family_lists::setQuickRoute(on); });
+        EXPECT_TRUE(route.open->opened);
+        DocumentWindow& window = route.window();
+        route.run([](DocumentWindow& w) {
+            styleField(w, itemNamed(w, QStringLiteral("p1")), FieldText,
+                Dictionary::create({{RuleFormat, FormatBackgroundColor}, {RuleLevelFrom, 0}, {RuleLevelTo, 1},
+                    {RuleValue, Value(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0))}}));
+        });
+        for (const QString& name : {QStringLiteral("s2"), QStringLiteral("s3")})
+            route.run([&](DocumentWindow& w) { styleLabelsOf(w, itemNamed(w, name), listRule(2, 0, 1)); });
+        window.undoManager()->removeAllActions();
+        std::vector<std::map<QString, CascadeSeen>> steps;
+        steps.push_back(cascadesSeenIn(window));
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, names);
+            w.documentController().setLineAt(9 * 100 + 3);
+        });
+        auto listOf = [&window](const char* name) {
+            return static_cast<StyledItem*>(itemNamed(window, QLatin1String(name)))->familyStyleSheets().get();
+        };
+        // The quick route is the one taken: alike siblings hold one list, the others their own.
+        EXPECT_EQ(quick, listOf("c11") == listOf("c12"));
+        EXPECT_EQ(quick, listOf("c21") == listOf("c22"));
+        EXPECT_NE(listOf("c12"), listOf("c21"));
+        EXPECT_NE(listOf("s2"), listOf("s3"));
+        steps.push_back(cascadesSeenIn(window));
+        for (int round = 0; round < 2; ++round) {
+            route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+            steps.push_back(cascadesSeenIn(window));
+            route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+            EXPECT_EQ(quick, listOf("c11") == listOf("c12"));
+            steps.push_back(cascadesSeenIn(window));
+        }
+        return steps;
+    };
+    expectBothRoutesAlike(history, [&](const std::map<QString, CascadeSeen>& quick,
+                                       const std::map<QString, CascadeSeen>& plain, const QString& step) {
+        ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+        for (const auto& [name, seen] : plain) {
+            const CascadeSeen& other = quick.at(name);
+            const std::string where = name.toStdString() + ", " + step.toStdString();
+            EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
+            EXPECT_EQ(other.levelFrom, seen.levelFrom) << where;
+            EXPECT_EQ(other.levelTo, seen.levelTo) << where;
+            EXPECT_EQ(other.frames, seen.frames) << where;
+        }
+    });
+}
+
+struct TextsRouteRestored {
+    ~TextsRouteRestored() { style_records::setUnchangedTextsLeftOut(true); }
+};
+
+// The text objects of the items' text fields, by name.
+std::map<QString, const Object*> textObjectsIn(DocumentWindow& window, const QStringList& names)
+{
+    std::map<QString, const Object*> texts;
+    for (const QString& name : names)
+        texts[name] = itemNamed(window, name)->objectForKeyDirectly(KeyValue, FieldText).toObjectPointer();
+    return texts;
+}
+
+// A border changed on many fields leaves their texts alone: its undo and redo keep each item's
+// text object (whose layout stays made), where a record of every text put a copy back. A bold
+// face, which changes the texts, still records them: undone, they are as they were. Both routes
+// end every step with the same fields and looks.
+TEST(BorderStyleRoutes, UnchangedTextsStayThroughUndoAndChangedOnesComeBack)
+{
+    const TextsRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("tfam"), QStringLiteral("tf1")};
+    const QString path = writeTree(folder.path(), {{"t1", 1}, {"t2", 1}, {"tfam", 1}, {"tf1", 2}});
+    ASSERT_FALSE(path.isEmpty());
+
+    for (const bool bold : {false, true}) {
+        auto history = [&](bool quick) {
+            RouteWindow route(path, quick, [](bool on) { style_records::setUnchangedTextsLeftOut(on); });
+            EXPECT_TRUE(route.open->opened);
+            DocumentWindow& window = route.window();
+            route.run([&](DocumentWindow& w) {
+                selectTextsOf(w, names);
+                w.documentController().setLineAt(9 * 100 + 3);
+            });
+            window.undoManager()->removeAllActions();
+            std::vector<BorderSeen> steps;
+            steps.push_back(borderSeenIn(window));
+            const auto textsBefore = textObjectsIn(window, names);
+            route.run([&](DocumentWindow& w) {
+                selectTextsOf(w, names);
+                if (bold)
+                    w.documentController().addFontTrait(2);
+                else
+                    w.documentController().setBorderTypeOfSelectedFields(0);
+            });
+            steps.push_back(borderSeenIn(window));
+            for (int round = 0; round < 2; ++round) {
+                route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+                if (quick && !bold)
+                    EXPECT_EQ(textObjectsIn(window, names), textsBefore) << "undone";
+                steps.push_back(borderSeenIn(window));
+                // Undone, each field is as it was, texts and all.
+                for (const auto& [name, seen] : steps.front())
+                    EXPECT_TRUE(equalAsStored(steps.back().at(name).textField, seen.textField))
+                        << name.toStdString() << (bold ? ", bold" : ", border");
+                route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+                if (quick && !bold)
+                    EXPECT_EQ(textObjectsIn(window, names), textsBefore) << "redone";
+                steps.push_back(borderSeenIn(window));
+            }
+            return steps;
+        };
+        expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
+            ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+            for (const auto& [name, seen] : plain) {
+                const BorderItemSeen& other = quick.at(name);
+                const std::string where = name.toStdString() + ", " + step.toStdString() + (bold ? ", bold" : ", border");
+                EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
+                EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
+                EXPECT_EQ(other.frames, seen.frames) << where;
+            }
+        });
+    }
+}
+
+struct AlikeEntriesRouteRestored {
+    ~AlikeEntriesRouteRestored() { style_records::setAlikeItemsShareEntries(true); }
+};
+
+// The rule lists of the items' text fields that another of them holds too.
+QStringList sharedRuleListsIn(DocumentWindow& window, const QStringList& names)
+{
+    std::map<const Object*, QString> holders;
+    QStringList shared;
+    for (const QString& name : names) {
+        const Object* list = itemNamed(window, name)->objectForKeyDirectly(KeyStylesheet, FieldText).toObjectPointer();
+        if (!list)
+            continue;
+        if (auto [at, added] = holders.emplace(list, name); !added)
+            shared.append(at->second + QStringLiteral("/") + name);
+    }
+    return shared;
+}
+
+// Runs of items a border change replaced alike share their records' entries, broken by an item
+// with another rule list (a colour too), one whose border was another line style, one with no
+// border and a family: every item undoes and redoes, twice, to what entries of its own give, and
+// each holds a rule list of its own.
+TEST(BorderStyleRoutes, AlikeItemsSharingRecordsUndoAndRedoAsEntriesOfTheirOwn)
+{
+    const AlikeEntriesRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r4"),
+        QStringLiteral("r5"), QStringLiteral("rbare"), QStringLiteral("r6"), QStringLiteral("rfam"), QStringLiteral("rf1"),
+        QStringLiteral("rf2"), QStringLiteral("r7")};
+    const QString path = writeTree(folder.path(),
+        {{"r1", 1}, {"r2", 1}, {"r3", 1}, {"r4", 1}, {"r5", 1}, {"rbare", 1}, {"r6", 1}, {"rfam", 1}, {"rf1", 2},
+            {"rf2", 2}, {"r7", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    QStringList bordered = names;
+    bordered.removeAll(QStringLiteral("rbare"));
+
+    auto history = [&](bool quick) {
+        RouteWindow route(path, quick, [](bool on) { style_records::setAlikeItemsShareEntries(on); });
+        EXPECT_TRUE(route.open->opened);
+        DocumentWindow& window = route.window();
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, bordered);
+            w.documentController().setLineAt(9 * 100 + 3);
+        });
+        route.run([](DocumentWindow& w) {
+            styleField(w, itemNamed(w, QStringLiteral("r3")), FieldText,
+                Dictionary::create({{RuleFormat, FormatBackgroundColor}, {RuleLevelFrom, 0}, {RuleLevelTo, 0},
+                    {RuleValue, Value(Color::colorWithDeviceRed(0.6, 0.0, 0.0, 1.0))}}));
+        });
+        route.run([](DocumentWindow& w) {
+            selectTextsOf(w, {QStringLiteral("r5")});
+            w.documentController().setBorderTypeOfSelectedFields(1);
+        });
+        window.undoManager()->removeAllActions();
+        std::vector<BorderSeen> steps;
+        steps.push_back(borderSeenIn(window));
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, names);
+            w.documentController().setBorderTypeOfSelectedFields(0);
+        });
+        EXPECT_EQ(topLineStyle(window, QStringLiteral("r5")), QStringLiteral("solid"));
+        steps.push_back(borderSeenIn(window));
+        for (int round = 0; round < 2; ++round) {
+            route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+            EXPECT_EQ(topLineStyle(window, QStringLiteral("r5")), QStringLiteral("double"));
+            EXPECT_EQ(topLineStyle(window, QStringLiteral("r4")), QStringLiteral("dotted"));
+            // The colour's rule is r3's alone: its list is not the one the others take back.
+            const Ref<Array> r3Rules
+                = itemNamed(window, QStringLiteral("r3"))->objectForKeyDirectly(KeyStylesheet, FieldText).toArray();
+            EXPECT_EQ(r3Rules ? r3Rules->count() : 0, 2);
+            EXPECT_EQ(sharedRuleListsIn(window, names), QStringList()) << "undone";
+            steps.push_back(borderSeenIn(window));
+            route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+            EXPECT_EQ(sharedRuleListsIn(window, names), QStringList()) << "redone";
+            steps.push_back(borderSeenIn(window));
+        }
+        return steps;
+    };
+    expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
+        ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+        for (const auto& [name, seen] : plain) {
+            const BorderItemSeen& other = quick.at(name);
+            const std::string where = name.toStdString() + ", " + step.toStdString();
+            EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
+            EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
+            EXPECT_EQ(other.frames, seen.frames) << where;
+        }
+    });
+}
+
 } // namespace
 } // namespace ziv::test
