@@ -180,6 +180,10 @@ public:
         if (cell || _rare)
             rareMembers().outlineViewCell = cell;
     }
+    // Makes the block the displayed links and the row's cell live in, as their first store would:
+    // a walk about to list hundreds of thousands of rows has the blocks made, and their memory
+    // first touched, on helper threads ahead of it. Nothing any reader sees changes.
+    void makeDisplayedLinksRoom() { rareMembers(); }
 
 protected:
     // The links of the displayed tree, which only a view's displayed items need.

@@ -6,6 +6,7 @@
 #include "context_menu_support.h"
 
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/LinksAhead.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/RowCells.h"
 
@@ -199,6 +200,78 @@ TEST(RowCells, RowsMadeAtOnceAreLaidOutDrawnAndClickedAsRowsLookedUpOneByOne)
     for (size_t i = 0; i < steps.size(); ++i)
         EXPECT_EQ(routes[1][i], routes[0][i]) << steps[i].first.toStdString();
     // The click reached the row it aimed at.
+    EXPECT_FALSE(routes[1].back().selection.empty());
+}
+
+// Top rows whose families are expanded or collapsed at two levels: the rows an opening lists
+// below the top rows come from both.
+QString writeMixedOutline(const QString& folder)
+{
+    std::vector<std::pair<QString, int>> rows;
+    QStringList collapsed;
+    for (int i = 1; i <= 30; ++i) {
+        const QString name = QStringLiteral("t%1").arg(i);
+        rows.insert(rows.end(), {{name, 1}, {name + QStringLiteral(".a"), 2}, {name + QStringLiteral(".a.x"), 3},
+                                    {name + QStringLiteral(".b"), 2}});
+        if (i % 3 == 0)
+            collapsed << name;
+        if (i % 2 == 0)
+            collapsed << name + QStringLiteral(".a");
+    }
+    return writeTree(folder, rows, collapsed, {QStringLiteral("t4.b"), QStringLiteral("t7.a.x")});
+}
+
+struct LinksRouteRestored {
+    ~LinksRouteRestored() { links_ahead::setQuickRoute(true); }
+};
+
+TEST(RowCells, RowsGivenTheirLinksRoomAheadAreListedLaidOutAndClickedAsRowsLinkedInTurn)
+{
+    QTemporaryDir folder;
+    const QString path = writeMixedOutline(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    const LinksRouteRestored restored;
+    const std::vector<std::pair<QString, std::function<void(DocumentWindow&)>>> steps {
+        {QStringLiteral("opened"), [](DocumentWindow&) { }},
+        {QStringLiteral("a collapsed family expanded"),
+            [](DocumentWindow& window) {
+                window.documentController().setExpansionState(true, {itemNamed(window, QStringLiteral("t12"))});
+            }},
+        {QStringLiteral("an expanded family collapsed"),
+            [](DocumentWindow& window) {
+                window.documentController().setExpansionState(false, {itemNamed(window, QStringLiteral("t5"))});
+            }},
+        {QStringLiteral("scrolled to the end"), [](DocumentWindow& window) { scrollToEnd(window); }},
+        {QStringLiteral("a row far down clicked"),
+            [](DocumentWindow& window) {
+                scrollToEnd(window);
+                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
+                    itemTextPoint(window, itemNamed(window, QStringLiteral("t29.a.x"))));
+            }},
+    };
+    std::vector<Seen> routes[2];
+    for (bool quick : {false, true}) {
+        // From one top row on, so that this small outline takes the quick route.
+        auto setRoute = [](bool on) { links_ahead::setQuickRoute(on, 1); };
+        const std::size_t givenBefore = links_ahead::rowsGivenRoomAhead();
+        RouteWindow open(path, quick, setRoute);
+        ASSERT_TRUE(open.open->opened);
+        // Exactly the rows the opening listed, none of a collapsed family.
+        EXPECT_EQ(links_ahead::rowsGivenRoomAhead() - givenBefore,
+            quick ? open.window().documentController().displayedItemsArray().size() : 0u);
+        open.window().resize(700, 500);
+        QApplication::processEvents();
+        for (const auto& [name, step] : steps) {
+            open.run(step);
+            routes[quick].push_back(seen(open.window()));
+        }
+    }
+    ASSERT_EQ(routes[0].size(), steps.size());
+    ASSERT_EQ(routes[1].size(), steps.size());
+    // Thirty top rows, the two rows of twenty expanded families and the row below ten of them.
+    EXPECT_EQ(routes[0].front().rows.size(), 1u + 30 + 20 * 2 + 10);
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(routes[1][i], routes[0][i]) << steps[i].first.toStdString();
     EXPECT_FALSE(routes[1].back().selection.empty());
 }
 

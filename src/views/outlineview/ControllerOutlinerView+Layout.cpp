@@ -10,11 +10,13 @@
 #include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/ParallelWork.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
+#include "views/outlineview/LinksAhead.h"
 #include "views/outlineview/ListedRowStacking.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/ReorderMinima.h"
@@ -26,6 +28,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -516,6 +519,80 @@ std::size_t row_cells::rowsMadeAtOnce()
     return rowCellsMadeAtOnce;
 }
 
+namespace {
+bool quickLinksAheadRoute = true;
+std::size_t leastTopRowsForLinksAhead = 4096;
+std::atomic<std::size_t> rowsGivenLinksRoomAhead {0};
+
+// Top rows a helper takes at a time: small enough that a few large expanded families do not leave
+// one helper with most of the work.
+constexpr std::size_t TopRowsPerLinksPiece = 1024;
+
+// Gives every row the listing walk will show below the top rows in [begin, end) (the rows and
+// what their expanded families and shown attribute chains hold) the block its displayed links
+// live in. Read from the flags the items keep beside their entries only: an item that keeps none,
+// or that is hidden or filtered, is left to the walk, with its family, so no row is guessed
+// shown that the walk may hide. Reads links and flags, writes only each row's own block.
+std::size_t makeLinksRoomBelow(OutlineItem* const* begin, OutlineItem* const* end, bool showInvisibleItems)
+{
+    std::size_t made = 0;
+    std::vector<OutlineItem*> pending(begin, end);
+    while (!pending.empty()) {
+        OutlineItem* item = pending.back();
+        pending.pop_back();
+        Item::RowFlags flags;
+        if (!item->keptRowFlags(flags))
+            continue;
+        if (!showInvisibleItems && (flags.invisible || flags.filtered))
+            continue;
+        item->makeDisplayedLinksRoom();
+        ++made;
+        if (flags.showAttributes)
+            for (OutlineItem* attribute = item->attribute(); attribute; attribute = attribute->lower())
+                pending.push_back(attribute);
+        if (flags.expand)
+            for (OutlineItem* child = item->child(); child; child = child->lower())
+                pending.push_back(child);
+    }
+    return made;
+}
+
+// The top rows of an outline about to be listed for the first time, when there are many: the
+// level table holds them (in no particular order, which the blocks do not need) without a walk
+// along their chain.
+void makeLinksRoomAhead(Outline& outline, OutlineItem* topItem, OutlineItem* firstTopRow, bool showInvisibleItems)
+{
+    if (!quickLinksAheadRoute || !firstTopRow || firstTopRow->isAttributeItem())
+        return;
+    const int level = firstTopRow->indentLevel();
+    if (level < 0 || outline.countForLevel(level) < leastTopRowsForLinksAhead)
+        return;
+    std::vector<OutlineItem*> topRows = outline.itemsForLevel(level);
+    std::erase_if(topRows, [topItem](const OutlineItem* item) { return item->parentStored() != topItem; });
+    if (topRows.size() < leastTopRowsForLinksAhead)
+        return;
+    const std::size_t pieces = (topRows.size() + TopRowsPerLinksPiece - 1) / TopRowsPerLinksPiece;
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        const std::size_t first = piece * TopRowsPerLinksPiece;
+        const std::size_t last = std::min(topRows.size(), first + TopRowsPerLinksPiece);
+        rowsGivenLinksRoomAhead.fetch_add(makeLinksRoomBelow(topRows.data() + first, topRows.data() + last,
+                                              showInvisibleItems),
+            std::memory_order_relaxed);
+    });
+}
+} // namespace
+
+void links_ahead::setQuickRoute(bool on, std::size_t leastTopRows)
+{
+    quickLinksAheadRoute = on;
+    leastTopRowsForLinksAhead = leastTopRows;
+}
+
+std::size_t links_ahead::rowsGivenRoomAhead()
+{
+    return rowsGivenLinksRoomAhead.load(std::memory_order_relaxed);
+}
+
 void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
 {
     const bool shownFamiliesOnly = std::exchange(_shownFamiliesOnly, false);
@@ -556,6 +633,9 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     }
 
     if (reconstruct || displayed.empty()) {
+        // An outline just opened lists all its rows here for the first time.
+        if (displayed.empty() && root && !showRoot && !(hoist && hoist->count() > 0) && root == topItem->child())
+            makeLinksRoomAhead(outline, topItem, root, attributes->boolForKey(ShowInvisibleItems));
         displayed.clear();
         if (root)
             root->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, recursionItem,
