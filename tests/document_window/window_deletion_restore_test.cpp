@@ -16,6 +16,7 @@
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -434,6 +435,10 @@ CountedSeen countedSeenIn(DocumentWindow& window)
 {
     CountedSeen seen;
     seen.rows = deletionSeenIn(window);
+    // A user column's field is named at random, window by window.
+    static const QRegularExpression userColumn(QStringLiteral("\\bcolumn_[0-9]+"));
+    for (auto& [name, row] : seen.rows.rows)
+        row.fields.replace(userColumn, QStringLiteral("a user column"));
     ControllerDocument& controller = window.documentController();
     for (OutlineItem* item : controller.outline().items()) {
         auto* counted = static_cast<AttributedItem*>(item);
@@ -481,7 +486,7 @@ TEST(DeletionRestoreRoutes, LargeUndoneDeletionsCountAndBookmarkAsOnThePlainRout
                 controller.addColumn(2);
                 // Bookmarks on rows that go and rows that stay, in an order of their own.
                 std::vector<ControllerItem*> marked;
-                for (const QString& name : {QStringLiteral("r9001 two words"), QStringLiteral("b1"),
+                for (const QString& name : {QStringLiteral("r9001 "), QStringLiteral("b1"),
                          QStringLiteral("r10 "), QStringLiteral("r11 "), QStringLiteral("r15000 two words")})
                     marked.push_back(itemNamed(window, name));
                 controller.setBookmark(true, marked, QStringLiteral("Bookmark"));
@@ -518,6 +523,8 @@ TEST(DeletionRestoreRoutes, LargeUndoneDeletionsCountAndBookmarkAsOnThePlainRout
                     ADD_FAILURE() << qPrintable(when) << " " << name.toStdString() << "\n  quick " << line.toStdString()
                                   << "\n  plain " << plain.counts.at(name).toStdString();
             EXPECT_EQ(differing, 0) << qPrintable(when);
+            if (when == QStringLiteral("opened"))
+                EXPECT_EQ(quick.bookmarks.size(), 5) << "every bookmark set";
             if (when == QStringLiteral("done") || when == QStringLiteral("redone again"))
                 EXPECT_EQ(quick.bookmarks, QStringList {QStringLiteral("r10 ")}) << "only the row kept stays listed";
             if (when == QStringLiteral("undone again")) {
