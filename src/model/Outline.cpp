@@ -24,15 +24,7 @@ namespace {
 
 QString idString(std::uint64_t id)
 {
-    // The digits written straight into the string's room: QString::number's general route cost
-    // registering each item an undone deletion restores more than its id tables did.
-    char16_t digits[20];
-    qsizetype n = 0;
-    do {
-        digits[19 - n++] = char16_t(u'0' + id % 10);
-        id /= 10;
-    } while (id != 0);
-    return QString(reinterpret_cast<const QChar*>(digits + 20 - n), n);
+    return QString::number(id);
 }
 
 bool removedIdsListedWhenRead = true;
