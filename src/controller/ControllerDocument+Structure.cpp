@@ -264,15 +264,20 @@ Ref<ControllerItem> structureItemFromGivenEntries(
 // workers that decode a package make its items. Placing and registering them stays on the
 // calling thread. Empty when there are too few to be worth it.
 struct GivenItemsMade {
-    std::vector<const Dictionary*> data;
+    std::vector<Dictionary*> data;
     std::vector<Ref<ControllerItem>> items;
+    // What placing each item made ahead reads of it, read beside making it: whether it is
+    // bookmarked. A byte each, not bits, so that the makers write apart.
+    std::vector<char> bookmarked;
     size_t next = 0;
 
     // Whether the item for `given` was made ahead (null when its data could not be made flat);
-    // `given` must be the next data in order, or the rest are made as they come.
-    bool take(const Dictionary* given, Ref<ControllerItem>& item)
+    // `given` must be the next data in order, or the rest are made as they come. `bookmark` is
+    // set to whether the item made ahead is bookmarked.
+    bool take(const Dictionary* given, Ref<ControllerItem>& item, bool& bookmark)
     {
         if (next < data.size() && data[next] == given) {
+            bookmark = bookmarked[next] != 0;
             item = std::move(items[next++]);
             return true;
         }
@@ -281,10 +286,23 @@ struct GivenItemsMade {
     }
 };
 
+// Whether items made ahead leave their clone originals out and are read for their bookmarks on
+// the cores that make them (as they do), or on the placing thread; tests compare the two.
+bool structureGivenItemsReadAlongside = true;
+
+// The data leaves its clone original out, as the placing walk leaves it out of an item that is no
+// clone before making it.
+void leaveCloneOriginalOut(Dictionary& data)
+{
+    data.removeObjectForKey(KeyCloneOriginalItem);
+    if (const Ref<Dictionary> itemField = data.dictionaryForKey(FieldItem))
+        itemField->removeObjectForKey(KeyCloneOriginalItem);
+}
+
 // As recursiveCreateItemWithEnumerator walks the nodes: each node, then its attribute items,
-// then its children, then its next sibling. Each data leaves its clone original out, as the walk
-// leaves it out of an item that is no clone before making it.
-void collectGivenNodeData(const Ref<Array>& nodes, std::vector<const Dictionary*>& data)
+// then its children, then its next sibling. Off the quick route, each data leaves its clone
+// original out here; on it, the cores that make the items do.
+void collectGivenNodeData(const Ref<Array>& nodes, std::vector<Dictionary*>& data)
 {
     std::vector<std::pair<const Array*, qsizetype>> frames {{nodes.get(), 0}};
     while (!frames.empty()) {
@@ -298,9 +316,8 @@ void collectGivenNodeData(const Ref<Array>& nodes, std::vector<const Dictionary*
         const Ref<Dictionary> nodeData = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!nodeData)
             continue;
-        nodeData->removeObjectForKey(KeyCloneOriginalItem);
-        if (const Ref<Dictionary> itemField = nodeData->dictionaryForKey(FieldItem))
-            itemField->removeObjectForKey(KeyCloneOriginalItem);
+        if (!structureGivenItemsReadAlongside)
+            leaveCloneOriginalOut(*nodeData);
         data.push_back(nodeData.get());
         const Ref<Array> children = node->arrayForKey(CopyNodeChild);
         const Ref<Array> attributes = node->arrayForKey(CopyNodeAttributes);
@@ -323,18 +340,28 @@ void makeGivenItemsAlongside(Document* document, const Ref<Array>& nodes, GivenI
     collectGivenNodeData(nodes, made.data);
     const size_t n = made.data.size();
     if (n < kGivenItemsAlongsideFrom) {
+        // Made as they are placed, which leaves each clone original out first.
         made.data.clear();
         return;
     }
     made.items.resize(n);
+    made.bookmarked.assign(n, 0);
+    const bool readAlongside = structureGivenItemsReadAlongside;
     // A few long runs: the items share counted objects (compiled stylesheets, texts), and more
     // threads counting them at once spend more on the counts than they save.
     const size_t pieces = std::min<size_t>(kGivenItemsPieces, (n + kGivenItemsPerPiece - 1) / kGivenItemsPerPiece);
     runPiecesInParallel(pieces, [&](size_t piece) {
         std::vector<ArchiveFieldEntry> entries;
         const size_t end = n * (piece + 1) / pieces;
-        for (size_t i = n * piece / pieces; i < end; ++i)
+        for (size_t i = n * piece / pieces; i < end; ++i) {
+            // Each data is a node's own: the piece that makes its item alone changes it.
+            if (readAlongside)
+                leaveCloneOriginalOut(*made.data[i]);
             made.items[i] = structureItemFromGivenEntries(document, *made.data[i], entries);
+            // Only the item's own entries are read: no one else holds it yet.
+            if (readAlongside && made.items[i])
+                made.bookmarked[i] = made.items[i]->boolForKey(KeyBookmark, FieldItem) ? 1 : 0;
+        }
     });
 }
 
@@ -476,6 +503,11 @@ void structure_support::setDeletionRecordsGiven(bool given)
 void structure_support::setGivenItemsMadeAlongside(bool alongside)
 {
     structureGivenItemsMadeAlongside = alongside;
+}
+
+void structure_support::setGivenItemsReadAlongside(bool alongside)
+{
+    structureGivenItemsReadAlongside = alongside;
 }
 
 void structure_support::setDeletionRecordsFreedAside(bool aside)
@@ -974,8 +1006,10 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
             if (view)
                 std::erase_if(view->onScreenItems(), isGone);
     Outline& register_ = outline();
+    // Only a listed item leaves the bookmarks list: with none listed, no item's flag is read.
+    const bool anyBookmarked = !_bookmarkedItemsList.empty();
     for (ControllerItem* item : collected) {
-        if (item->boolForKey(KeyBookmark, FieldItem))
+        if (anyBookmarked && item->boolForKey(KeyBookmark, FieldItem))
             removeFromBookmarksListWith(item);
         register_.removeItem(item, true, true);
     }
@@ -1290,7 +1324,11 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         Ref<ControllerItem> item;
         // An item made ahead from this data was made flat: its data had no clone original (left
         // out before it was made), no clone list and an id. Only the id is checked again here.
-        const bool triedAhead = nodesOwned && structureMadeItemsFlat && madeAhead.take(data.get(), item);
+        bool bookmarkedAhead = false;
+        const bool triedAhead
+            = nodesOwned && structureMadeItemsFlat && madeAhead.take(data.get(), item, bookmarkedAhead);
+        // Read beside making it, on the quick route, for an item made ahead.
+        const bool bookmarkKnown = triedAhead && item && structureGivenItemsReadAlongside;
         if (triedAhead) {
             if (item && register_.itemWithUniqueID(item->uniqueIdValue())) {
                 ADVANCED_LOG("*** Unique ID %@ is corrupted.", item->uniqueId());
@@ -1396,7 +1434,7 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         else if (frame.attributeParent)
             frame.attributeParent->insertAttributeItem(item.get());
         register_.addItem(item.get(), true, false);
-        if (item->boolForKey(KeyBookmark, FieldItem))
+        if (bookmarkKnown ? bookmarkedAhead : item->boolForKey(KeyBookmark, FieldItem))
             addToBookmarksListWith(item.get());
         frame.parent = frame.upper = frame.attributeParent = nullptr;
         frame.sibling = item.get();

@@ -1,4 +1,5 @@
 #include "model/AttributedItem.h"
+#include "model/HeadSums.h"
 
 #include "model/Document.h"
 
@@ -1068,12 +1069,104 @@ void AttributedItem::StatisticsPass::update(AttributedItem* item)
     _met.push_back(item);
 }
 
+namespace {
+std::atomic<bool> gHeadSumsSideBySide {true};
+} // namespace
+
+void head_sums::setQuickRoute(bool on)
+{
+    gHeadSumsSideBySide.store(on);
+}
+
+bool head_sums::quickRoute()
+{
+    return gHeadSumsSideBySide.load();
+}
+
 void AttributedItem::StatisticsPass::finish()
 {
     // The fields counted for the met item at a place: the fixed ones, or those asked when it was met.
     const QStringList& fixedFields = fixedTextualFieldNames();
     auto fieldsAt = [&](size_t i) -> const QStringList& {
         return _userColumns.isEmpty() ? fixedFields : _fieldLists[_fieldListOfMet[i]];
+    };
+    // What addStatisticsOfFieldsToItem adds to a first item on its direct route, in the order it
+    // adds it, added into a table of sums of the same form: a record is made where a sum first
+    // becomes other than 0, as it is where the first item's count does. A count below 0 could
+    // bring a sum back to 0, and a child that keeps a dictionary is added another way: either
+    // answers false.
+    using SumCells = std::vector<std::int32_t>;
+    auto addToSums = [](SumCells& cells, const AttributedItem& child, const QStringList& fields) {
+        if (child.statisticsDictionary())
+            return false;
+        const int itemNumber = statisticsFieldNumber(FieldItem, true);
+        if (itemNumber < 0)
+            return false;
+        QVarLengthArray<int, 8> fieldNumbers;
+        for (const QString& field : fields) {
+            fieldNumbers.push_back(statisticsFieldNumber(field, true));
+            if (fieldNumbers.back() < 0)
+                return false;
+        }
+        constexpr int fieldPlaces = (1 << FamilyCharacterCountAt) | (1 << FamilyWordCountAt);
+        constexpr int itemPlaces = fieldPlaces | (1 << FamilyItemCountAt) | (1 << InvisibleItemCountAt)
+            | (1 << PageBreakCountAt) | (1 << CheckCountAt) | (1 << CheckboxCountAt);
+        struct SumsTable {
+            SumCells& cells;
+            bool empty() const { return cells.empty(); }
+            size_t size() const { return cells.size(); }
+            void reserve(size_t n) { cells.reserve(n); }
+            void insert(size_t at, std::int32_t value) { cells.insert(cells.begin() + std::ptrdiff_t(at), value); }
+            std::int32_t& cell(size_t i) { return cells[i]; }
+            std::int32_t operator[](size_t i) const { return cells[i]; }
+        } table {cells};
+        const StatisticsCells& own = child._statistics;
+        for (size_t at = 0; at < own.size();) {
+            const int present = presentMask(own[at]);
+            const int number = fieldNumberOf(own[at]);
+            int wanted = 0;
+            if (number == itemNumber)
+                wanted = itemPlaces;
+            else if (std::find(fieldNumbers.begin(), fieldNumbers.end(), number) != fieldNumbers.end())
+                wanted = fieldPlaces;
+            if (present & wanted) {
+                StatisticsRecord record;
+                for (size_t r = 0; r < cells.size(); r += 1 + size_t(keysIn(presentMask(cells[r]))))
+                    if (fieldNumberOf(cells[r]) == number) {
+                        record = StatisticsRecord {r, true};
+                        break;
+                    }
+                for (int bits = present & wanted; bits; bits &= bits - 1) {
+                    const int index = std::countr_zero(unsigned(bits));
+                    const std::int32_t value = own[at + 1 + size_t(keysBefore(present, index))];
+                    if (value < 0)
+                        return false;
+                    std::int32_t sum = 0;
+                    if (record.found) {
+                        const int has = presentMask(cells[record.header]);
+                        if (has & (1 << index))
+                            sum = cells[record.header + 1 + size_t(keysBefore(has, index))];
+                    }
+                    writeStatisticsCell(table, record, number, index, int(sum + value));
+                }
+            }
+            at += 1 + size_t(keysIn(present));
+        }
+        return true;
+    };
+    // The sums added to the first item as each count would have been, record by record.
+    auto addSumsTo = [](const SumCells& cells, AttributedItem& head) {
+        for (size_t at = 0; at < cells.size();) {
+            const int present = presentMask(cells[at]);
+            const int number = fieldNumberOf(cells[at]);
+            for (int bits = present; bits; bits &= bits - 1) {
+                const int index = std::countr_zero(unsigned(bits));
+                int theirs = 0;
+                head.tableValue(number, index, theirs);
+                head.setTableValue(number, index, theirs + cells[at + 1 + size_t(keysBefore(present, index))]);
+            }
+            at += 1 + size_t(keysIn(present));
+        }
     };
     // The family sums of a large pass that met one family: the first item met, then each item
     // after its parent, its parent's earlier children and their families (as a walk of the first
@@ -1107,6 +1200,11 @@ void AttributedItem::StatisticsPass::finish()
             if (i - runStarts.back() >= piece)
                 runStarts.push_back(i);
         runStarts.push_back(_met.size());
+        // A flat family (every item of a flat outline a child of the first) is summed into the
+        // first item alone, which one by one took a tenth of an undone deletion of 100,000 items:
+        // each run adds up what its children add, as their sums are final once the run is done.
+        std::vector<SumCells> runSums(runStarts.size() - 1);
+        std::atomic<bool> summable {head_sums::quickRoute() && !first->statisticsDictionary()};
         runPiecesInParallel(runStarts.size() - 1, [&](size_t run) {
             for (size_t i = runStarts[run + 1]; i-- > runStarts[run];) {
                 OutlineItem* parent = _met[i]->parentStored();
@@ -1115,9 +1213,17 @@ void AttributedItem::StatisticsPass::finish()
                 if (AttributedItem* attributed = asAttributed(parent))
                     _met[i]->addStatisticsOfFieldsToItem(attributed, fieldsAt(i));
             }
+            for (size_t i = runStarts[run + 1]; i-- > runStarts[run] && summable.load(std::memory_order_relaxed);)
+                if (_met[i]->parentStored() == first && !addToSums(runSums[run], *_met[i], fieldsAt(i)))
+                    summable.store(false, std::memory_order_relaxed);
         });
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            _met[*it]->addStatisticsOfFieldsToItem(first, fieldsAt(*it));
+        if (summable.load()) {
+            for (auto run = runSums.rbegin(); run != runSums.rend(); ++run)
+                addSumsTo(*run, *first);
+        } else {
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                _met[*it]->addStatisticsOfFieldsToItem(first, fieldsAt(*it));
+        }
         if (AttributedItem* parent = asAttributed(first->parentStored()))
             first->addStatisticsOfFieldsToItem(parent, fieldsAt(0));
         return true;

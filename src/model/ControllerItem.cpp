@@ -810,7 +810,9 @@ template<class Visit> void walkForCopy(OutlineItem* start, OutlineItem* stopItem
             next = nullptr;
         if (next)
             pending.push_back({next, current.target, current.onStartChain});
-        auto* item = dynamic_cast<StyledItem*>(current.item);
+        // The virtual answer, not a cast: a cast cost a deletion of 100,000 items twice a
+        // fifteenth of its time, once for its items' data and once for its records.
+        StyledItem* item = current.item->asStyledItem();
         if (!item)
             continue;
         Array* attributes = nullptr;

@@ -7,6 +7,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/StructureSupport.h"
+#include "model/HeadSums.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StyledItem.h"
@@ -15,6 +16,7 @@
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -401,6 +403,135 @@ TEST(DeletionRestoreRoutes, RestoredRowsWithTheirHandlesDueLayOutAndLabelAsWithH
                 EXPECT_EQ(quick.clickedFrame, plain.clickedFrame) << qPrintable(when);
             });
     }
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+// Both routes this test compares: items made ahead read on the cores that make them, and a flat
+// family's head summed run by run.
+void setReadAlongsideAndHeadSums(bool quick)
+{
+    structure_support::setGivenItemsReadAlongside(quick);
+    head_sums::setQuickRoute(quick);
+}
+
+struct ReadAlongsideRoutesRestored {
+    ~ReadAlongsideRoutesRestored() { setReadAlongsideAndHeadSums(true); }
+};
+
+// What the outline holds beyond its rows: every item's id, bookmark and counts as the statistics
+// columns and summaries show them, by its text, and the bookmarks list in order.
+struct CountedSeen {
+    DeletionSeen rows;
+    std::map<QString, QString> counts;
+    QStringList bookmarks;
+};
+
+CountedSeen countedSeenIn(DocumentWindow& window)
+{
+    CountedSeen seen;
+    seen.rows = deletionSeenIn(window);
+    // A user column's field is named at random, window by window.
+    static const QRegularExpression userColumn(QStringLiteral("\\bcolumn_[0-9]+"));
+    for (auto& [name, row] : seen.rows.rows)
+        row.fields.replace(userColumn, QStringLiteral("a user column"));
+    ControllerDocument& controller = window.documentController();
+    for (OutlineItem* item : controller.outline().items()) {
+        auto* counted = static_cast<AttributedItem*>(item);
+        QStringList line {QString::number(item->uniqueIdValue()),
+            item->boolForKey(KeyBookmark, FieldItem) ? QStringLiteral("bookmarked") : QStringLiteral("-")};
+        for (const QString& key : {StatFamilyItemCount, StatFamilyCharacterCount, StatFamilyWordCount, StatCheckCount,
+                 StatCheckboxCount, StatInvisibleItemCount})
+            line.append(QString::number(counted->statistic(key, FieldItem)));
+        for (const QString& key : {StatCharacterCount, StatWordCount, StatFamilyCharacterCount})
+            line.append(QString::number(counted->statistic(key, FieldText)));
+        seen.counts[textOf(item)] = line.join(QLatin1Char(' '));
+    }
+    for (ControllerItem* item : controller.bookmarkedItems())
+        seen.bookmarks.append(textOf(item));
+    return seen;
+}
+
+// An undone deletion of most of an outline of 17,000 rows with a user column: its items are made
+// ahead and read for their bookmarks beside being made, and the whole outline is recounted, the
+// top item's many children summed into it run by run; or both on the plain routes. Either way
+// the same rows, ids, bookmarks (in the list's order) and counts after every step.
+TEST(DeletionRestoreRoutes, LargeUndoneDeletionsCountAndBookmarkAsOnThePlainRoutes)
+{
+    const ReadAlongsideRoutesRestored restore;
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1},
+        {"b1", 2}, {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    for (int i = 1; i <= 17000; ++i)
+        rows.emplace_back(QStringLiteral("r%1 %2").arg(i).arg(i % 3 == 0 ? QStringLiteral("two words") : QString()),
+            i % 6 == 0 ? 2 : 1);
+    QStringList checkboxes;
+    for (int i = 4; i <= 17000; i += 97)
+        checkboxes.append(QStringLiteral("r%1 ").arg(i));
+    const QString path = writeTree(folder.path(), rows, {QStringLiteral("shut")}, checkboxes);
+    ASSERT_FALSE(path.isEmpty());
+    expectBothRoutesAlike(
+        [&](bool quick) {
+            std::vector<CountedSeen> seen;
+            RouteWindow w(path, quick, setReadAlongsideAndHeadSums);
+            if (!w.open->opened)
+                return seen;
+            w.run([](DocumentWindow& window) {
+                styleTree(window);
+                ControllerDocument& controller = window.documentController();
+                controller.addColumn(2);
+                // Bookmarks on rows that go and rows that stay, in an order of their own.
+                std::vector<ControllerItem*> marked;
+                for (const QString& name : {QStringLiteral("r9001 "), QStringLiteral("b1"),
+                         QStringLiteral("r10 "), QStringLiteral("r11 "), QStringLiteral("r15000 two words")})
+                    marked.push_back(itemNamed(window, name));
+                controller.setBookmark(true, marked, QStringLiteral("Bookmark"));
+            });
+            w.window().undoManager()->removeAllActions();
+            seen.push_back(countedSeenIn(w.window()));
+            w.run([](DocumentWindow& window) {
+                Ref<Array> selection = Array::create();
+                for (const QString& name : {QStringLiteral("a"), QStringLiteral("b1"), QStringLiteral("shut")})
+                    selection->addObject(itemNamed(window, name)->pointerDictionary());
+                for (OutlineItem* item = window.documentController().outline().topItem()->child(); item;
+                     item = item->lower())
+                    if (textOf(item).startsWith(QLatin1Char('r')) && !textOf(item).startsWith(QStringLiteral("r10 ")))
+                        selection->addObject(item->pointerDictionary());
+                window.documentController().setSelectedObjectsWithUndo(selection);
+                window.documentController().deleteSelectedItems();
+            });
+            seen.push_back(countedSeenIn(w.window()));
+            for (int round = 0; round < 2; ++round) {
+                w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+                seen.push_back(countedSeenIn(w.window()));
+                w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+                seen.push_back(countedSeenIn(w.window()));
+            }
+            return seen;
+        },
+        [](const CountedSeen& quick, const CountedSeen& plain, const QString& when) {
+            expectSame(quick.rows, plain.rows, when);
+            EXPECT_EQ(quick.bookmarks, plain.bookmarks) << qPrintable(when);
+            ASSERT_EQ(quick.counts.size(), plain.counts.size()) << qPrintable(when);
+            int differing = 0;
+            for (const auto& [name, line] : quick.counts)
+                if (line != plain.counts.at(name) && ++differing <= 5)
+                    ADD_FAILURE() << qPrintable(when) << " " << name.toStdString() << "\n  quick " << line.toStdString()
+                                  << "\n  plain " << plain.counts.at(name).toStdString();
+            EXPECT_EQ(differing, 0) << qPrintable(when);
+            if (when == QStringLiteral("opened"))
+                EXPECT_EQ(quick.bookmarks.size(), 5) << "every bookmark set";
+            if (when == QStringLiteral("done") || when == QStringLiteral("redone again"))
+                EXPECT_EQ(quick.bookmarks, QStringList {QStringLiteral("r10 ")}) << "only the row kept stays listed";
+            if (when == QStringLiteral("undone again")) {
+                EXPECT_EQ(quick.bookmarks.size(), 5) << "every bookmark back";
+                EXPECT_GT(quick.counts.size(), size_t(16384)) << "a pass large enough to sum run by run";
+            }
+        });
 }
 
 } // namespace

@@ -221,3 +221,26 @@ TEST(ChangeRecords, AnItemIsNotedModifiedAgainAfterItsEntryWentByAnyRoute)
         EXPECT_EQ(outline.modifiedItems()->containsKey(QString::number(tree["d"]->uniqueIdValue())), c.othersKept);
     }
 }
+
+// An item registered with notice is listed as modified under its id written out in decimal,
+// whatever the id's length: one digit, a power of ten, past 32 bits, the largest there is.
+TEST(ChangeRecords, ItemsRegisteredWithNoticeAreListedUnderTheirIdsInDecimal)
+{
+    ItemTree tree;
+    Outline& outline = *tree.outline;
+    outline.clearModifiedItemsList();
+    const std::uint64_t ids[] = {1, 7, 10, 99, 100, 4096, 123456789, 4294967296ULL, 9223372036854775808ULL,
+        18446744073709551615ULL, 10000000000000000000ULL};
+    for (const std::uint64_t id : ids) {
+        AttributedItem* item = tree.make("listed " + std::to_string(id),
+            Dictionary::create({{FieldItem, Value(Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}}))}}));
+        ASSERT_EQ(item->uniqueIdValue(), id);
+        if (OutlineItem* last = tree.root->bottomChild())
+            last->insertLowerItem(item);
+        else
+            tree.root->insertChildItem(item);
+        outline.addItem(item, true, true);
+        EXPECT_TRUE(outline.modifiedItems()->containsKey(QString::number(id))) << id;
+    }
+    EXPECT_EQ(outline.modifiedItems()->count(), qsizetype(std::size(ids)));
+}

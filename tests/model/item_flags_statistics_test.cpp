@@ -1,6 +1,7 @@
 // Item flags carried across clone groups by their sharing settings, colour labels, selections,
 // hyphenation from the preferences, and the family statistics.
 #include "item_chain_support.h"
+#include "model/HeadSums.h"
 #include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
 
@@ -743,5 +744,82 @@ TEST(ItemStatistics, WritingEachParentsTableOnceLeavesWhatSummingInTheTablesLeav
         expectAlike("after its undo");
         both([](ItemTree& tree, AttributedItem*) { tree.root->recursiveUpdateStatisticsFromItem(tree.root); });
         expectAlike("after a whole pass again");
+    }
+}
+
+namespace {
+
+// Restores both routes a large pass over a family may take when a test leaves.
+struct HeadSumsRoutesRestorer {
+    ~HeadSumsRoutesRestorer()
+    {
+        head_sums::setQuickRoute(true);
+        AttributedItem::StatisticsPass::setQuickRoute(true);
+    }
+};
+
+} // namespace
+
+// A flat family of 20,000 children (some with a child of their own or an attribute item, texts
+// empty and not, flags) has its children's sums added to its head run by run, side by side, or
+// one child after another: every item's counts are the same, the head's and its parent's above
+// all. A child that keeps a count outside the table leaves the head summed one by one.
+TEST(ItemStatistics, AFlatFamilysHeadSummedRunByRunCountsAsSummedChildByChild)
+{
+    HeadSumsRoutesRestorer restore;
+    // The route that writes each parent's table once does not sum into the head: the one taken
+    // with user columns does.
+    AttributedItem::StatisticsPass::setQuickRoute(false);
+    const QStringList fields {FieldItem, FieldText, FieldComment};
+    auto build = [](ItemTree& tree, bool outsideTable) {
+        std::mt19937 random(5);
+        const char* const words[] = {"", "a", "two words", "three more words", "x  y ", "one"};
+        std::vector<std::string> names;
+        std::string last;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string name = "h" + std::to_string(i);
+            if (!last.empty() && random() % 23 == 0) {
+                tree.attribute(last, name)->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
+                continue;
+            }
+            const bool nested = !last.empty() && random() % 7 == 0;
+            AttributedItem* item = tree.child(nested ? last : "head", name);
+            if (!nested)
+                last = name;
+            names.push_back(name);
+            item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
+            if (random() % 4 == 0)
+                item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldComment);
+            flagAtRandom(item, random);
+        }
+        if (outsideTable)
+            tree[last]->setStatisticsObject(Value(QStringLiteral("kept aside")), QStringLiteral("a key of its own"), FieldComment);
+        return names;
+    };
+    for (const bool outsideTable : {false, true}) {
+        SCOPED_TRACE(outsideTable ? "a count kept outside the table" : "every count in the tables");
+        ItemTree quick, plain;
+        for (ItemTree* tree : {&quick, &plain})
+            tree->child("root", "head")->setObject(text(QStringLiteral("the head")), KeyValue, FieldText);
+        const std::vector<std::string> names = build(quick, outsideTable);
+        build(plain, outsideTable);
+        auto expectAlike = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(countsOf(quick.root, fields), countsOf(plain.root, fields));
+            ASSERT_EQ(countsOf(quick["head"], fields), countsOf(plain["head"], fields));
+            for (const std::string& name : names)
+                ASSERT_EQ(countsOf(quick[name], fields), countsOf(plain[name], fields)) << name;
+        };
+        for (const char* first : {"head", "root"}) {
+            head_sums::setQuickRoute(true);
+            quick[first]->recursiveUpdateStatisticsFromItem(quick[first]);
+            head_sums::setQuickRoute(false);
+            plain[first]->recursiveUpdateStatisticsFromItem(plain[first]);
+            head_sums::setQuickRoute(true);
+            expectAlike(first);
+        }
+        EXPECT_GT(quick["head"]->statistic(StatFamilyItemCount, FieldItem), 16384);
+        EXPECT_EQ(quick.root->statistic(StatFamilyItemCount, FieldItem),
+            quick["head"]->statistic(StatFamilyItemCount, FieldItem) + 1);
     }
 }
