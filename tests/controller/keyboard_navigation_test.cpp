@@ -210,7 +210,7 @@ TEST(KeyboardNavigation, WithoutACursorLinesScrollTwoLinesWithinTheDocument)
     EXPECT_EQ(f.controller->itemAtCursor(), nullptr);
 }
 
-TEST(KeyboardNavigation, PageDownPutsTheCursorOnTheRowAtTheNewTopOrTheLastRow)
+TEST(KeyboardNavigation, PageDownPutsTheCursorOnTheRowAtTheNewTopOrLeavesItBelow)
 {
     ControllerFixture f;
     f.children("root", "r", 30);
@@ -224,11 +224,11 @@ TEST(KeyboardNavigation, PageDownPutsTheCursorOnTheRowAtTheNewTopOrTheLastRow)
     f.controller->scrollPageUp();
     EXPECT_EQ(pane.visible.y(), 0.0);
     EXPECT_EQ(f.controller->itemAtCursor(), f["r1"]);
-    // The cursored row lies below the new top: the forward walk finds nothing, the last row.
+    // The cursored row lies below the new top: it stays (walking on sent it to the last row).
     f.controller->changeActiveTextTo(f["r25"]);
     pane.visible.moveTop(0.0);
     f.controller->scrollPageDown();
-    EXPECT_EQ(f.controller->itemAtCursor(), f["r30"]);
+    EXPECT_EQ(f.controller->itemAtCursor(), f["r25"]);
 }
 
 TEST(KeyboardNavigation, ExtendingTheSelectionByRows)
