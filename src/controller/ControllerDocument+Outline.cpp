@@ -307,36 +307,39 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
     // look-up in its fields.
     PointerSet listed;
     const bool wholeOutline = top && std::find(topmost.begin(), topmost.end(), top) != topmost.end();
-    if (wholeOutline) {
-        layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
-    } else {
-        PointerSet handled(items.size());
-        listed.reserve(items.size());
-        for (ControllerItem* item : items)
-            listed.insert(item);
-        for (ControllerItem* item : topmost) {
-            OutlineItem* parent = item->parentStored();
-            const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
-            bool numberKept = false;
-            for (OutlineItem* sibling = item; sibling; sibling = sibling->lower()) {
-                if (handled.contains(sibling))
-                    break;
-                // A sibling is numbered from the one above it. Past an unchanged item whose number
-                // stayed, the numbers below are those they were given last time: an item that
-                // came, went or moved is on the list, with its neighbours or its parent.
-                if (numberKept && !listed.contains(sibling->upper()))
-                    break;
-                handled.insert(sibling);
-                const auto* previous = static_cast<StyledItem*>(sibling->upper());
-                const int numberBefore = static_cast<StyledItem*>(sibling)->headingNumber();
-                layout->recursiveUpdateLabelSizeWithNumber(
-                    static_cast<ControllerItem*>(sibling), previous ? previous->headingNumber() : 0, prefix, true);
-                numberKept = static_cast<StyledItem*>(sibling)->headingNumber() == numberBefore;
+    // The rows' cells, made here for rows put in, read their margins once per stylesheet.
+    layout->labelRowsTogether([&] {
+        if (wholeOutline) {
+            layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
+        } else {
+            PointerSet handled(items.size());
+            listed.reserve(items.size());
+            for (ControllerItem* item : items)
+                listed.insert(item);
+            for (ControllerItem* item : topmost) {
+                OutlineItem* parent = item->parentStored();
+                const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
+                bool numberKept = false;
+                for (OutlineItem* sibling = item; sibling; sibling = sibling->lower()) {
+                    if (handled.contains(sibling))
+                        break;
+                    // A sibling is numbered from the one above it. Past an unchanged item whose
+                    // number stayed, the numbers below are those they were given last time: an item
+                    // that came, went or moved is on the list, with its neighbours or its parent.
+                    if (numberKept && !listed.contains(sibling->upper()))
+                        break;
+                    handled.insert(sibling);
+                    const auto* previous = static_cast<StyledItem*>(sibling->upper());
+                    const int numberBefore = static_cast<StyledItem*>(sibling)->headingNumber();
+                    layout->recursiveUpdateLabelSizeWithNumber(static_cast<ControllerItem*>(sibling),
+                        previous ? previous->headingNumber() : 0, prefix, true);
+                    numberKept = static_cast<StyledItem*>(sibling)->headingNumber() == numberBefore;
+                }
             }
         }
-    }
-    for (ControllerItem* item : items)
-        layout->updateCheckboxSize(item);
+        for (ControllerItem* item : items)
+            layout->updateCheckboxSize(item);
+    });
     std::vector<ControllerItem*> collected;
     for (const auto& [parent, label, checkbox, attributeCheckbox] : families) {
         if (!parent->child() && !parent->attribute())

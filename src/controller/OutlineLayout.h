@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace ziv {
@@ -128,6 +129,10 @@ public:
     virtual void recursiveUpdateLabelSizeWithNumber(
         ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly)
         = 0;
+    // Runs `labelling`, which labels and sizes many rows at once (the rows a paste, its redo or
+    // an undone deletion put in): a view may keep what rows of one stylesheet share while it runs.
+    // Nothing in it may change a compiled stylesheet in place.
+    virtual void labelRowsTogether(const std::function<void()>& labelling) { labelling(); }
 
     // Columns: the rectangle of a column in the views (x and width from its dictionary; zero for
     // an unknown identifier), the width in front of the outline column, the column at an x.

@@ -23,6 +23,13 @@ bool quickRoute();
 void setDueHandlesRoute(bool on);
 bool dueHandlesRoute();
 
+// Whether the rows labelled together after a change of the outline's structure (a paste, its
+// redo, an undone deletion) read the margins, font sizes and list rules of their compiled
+// stylesheets once for all the rows holding each (the program's route), or each row from its own
+// item (the plain one the tests compare it with).
+void setSharedMarginsRoute(bool on);
+bool sharedMarginsRoute();
+
 // While one lives, a row whose cell was made in it, and labelled as it was made, is not labelled
 // a second time by the quick route with the same number and prefix, so long as no label was made
 // or put aside after it: the row's label is the one that labelling gives. A restored row's cell

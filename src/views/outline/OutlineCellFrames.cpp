@@ -1,6 +1,7 @@
 #include "views/outline/OutlineCellFrames.h"
 
 #include "model/ControllerItem.h"
+#include "model/LabelingReads.h"
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/text/TextGeometryManager.h"
@@ -157,6 +158,20 @@ void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
             currentPrefix = owner->labelString();
     }
     cell->recursiveUpdateLabelSizeWithNumber(number, currentPrefix, item);
+}
+
+void OutlineCellFrames::labelRowsTogether(const std::function<void()>& labelling)
+{
+    // Each cell made for a row of an undone deletion or a paste read its font sizes from its
+    // item's fields, a third of making it, and its list rule from its stylesheet; the rows share
+    // a few compiled stylesheets.
+    if (!label_refresh::sharedMarginsRoute()) {
+        labelling();
+        return;
+    }
+    const OutlineViewItemCell::MarginsMemo margins;
+    const LabelingReadsScope labelReads;
+    labelling();
 }
 
 QRectF OutlineCellFrames::boundingRectForString(

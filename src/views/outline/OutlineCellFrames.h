@@ -39,6 +39,8 @@ public:
     // The walk over the item's subtree (the caller walks the siblings).
     void recursiveUpdateLabelSizeWithNumber(
         ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly) override;
+    // With the cells' margins read once per compiled stylesheet (label_refresh::sharedMarginsRoute).
+    void labelRowsTogether(const std::function<void()>& labelling) override;
 };
 
 } // namespace ziv

@@ -3,6 +3,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/LabelReading.h"
+#include "model/LabelingReads.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
 #include "model/OutlineLifetime.h"
@@ -715,6 +716,20 @@ bool label_refresh::dueHandlesRoute()
     return dueHandlesOfRestoredRows;
 }
 
+namespace {
+bool sharedMarginsOfLabelledRows = true;
+} // namespace
+
+void label_refresh::setSharedMarginsRoute(bool on)
+{
+    sharedMarginsOfLabelledRows = on;
+}
+
+bool label_refresh::sharedMarginsRoute()
+{
+    return sharedMarginsOfLabelledRows;
+}
+
 void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
 {
     MadeLabelKept* const madeLabelKept = current();
@@ -827,10 +842,14 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         // labelling does: the handle itself is made when the row is laid out or its label read.
         // Making it for each of 100,000 rows restored, most never shown, was a tenth of the undo.
         auto* styled = _theItem->asStyledItem();
+        const auto ruleValueOf = [](const StyledItem& item) {
+            if (LabelingReadsScope* const reads = LabelingReadsScope::active())
+                return reads->readsOf(item.stylesheetArrayCache()).ruleValue;
+            return item.listStyleRuleValue();
+        };
         if (label_refresh::dueHandlesRoute() && label_refresh::MadeLabelKept::current() && styled
             && !_theItem->child() && !_theItem->attribute()
-            && styled->labelOutcomeWithRuleValue(styled->listStyleRuleValue())
-                == StyledItem::LabelOutcome::Handle) {
+            && styled->labelOutcomeWithRuleValue(ruleValueOf(*styled)) == StyledItem::LabelOutcome::Handle) {
             takeLabelFrameAhead(true);
             styled->passOnHeadingNumber(number);
             parent->updateMaxLabelWidth(float(_labelFrame.width()));
