@@ -409,8 +409,9 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
 // frames as they were instead of stacking every row. A window on that route and one stacking
 // every row must end every step with the same rows, frames and checkboxes: the family collapsed
 // and expanded again and again, with a family of its own expanded while it showed or while it
-// was collapsed, a family above it expanded, after scrolling to its end and clicking a row far
-// down, and after everything was laid out again.
+// was collapsed, a family above it expanded, a row in it or above it measured again as typing
+// has it measured, after scrolling to its end and clicking a row far down, and after everything
+// was laid out again.
 TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
 {
     QTemporaryDir folder;
@@ -429,6 +430,14 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     const auto expandNamed = [](bool state, const char* name) -> Step {
         return [state, name](DocumentWindow& window) {
             window.documentController().setExpansionState(state, itemsNamed(window, {name}));
+        };
+    };
+    // A row's field set and the row measured again, as typing has it measured.
+    const auto noteAsTyped = [](const char* name) -> Step {
+        return [name](DocumentWindow& window) {
+            ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
+            setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
+            window.viewController().pullDownLowerItemsFrom(item, FieldComment);
         };
     };
     const std::vector<std::pair<const char*, Step>> steps {
@@ -455,6 +464,14 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
             }},
         {"collapsed once more", toggleLong({false})},
         {"expanded once more", toggleLong({true})},
+        {"a row in it given a note and measured again", noteAsTyped("pie long 2")},
+        {"collapsed and expanded after the note", toggleLong({false, true})},
+        {"collapsed, the row above given a note and measured again, expanded",
+            [noteAsTyped, toggleLong](DocumentWindow& window) {
+                toggleLong({false})(window);
+                noteAsTyped("apple a")(window);
+                toggleLong({true})(window);
+            }},
         {"scrolled to the end, a row far down clicked",
             [](DocumentWindow& window) {
                 scrollOutlineToEnd(window);

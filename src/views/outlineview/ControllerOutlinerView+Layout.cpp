@@ -1055,7 +1055,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         // A family kept as it stands: nothing changed a row since, and the item's row is where
         // it was.
         const auto standsAsKept = [&](const KeptFamily& kept) {
-            return quickKeptFamilyFrames && kept.item == item && kept.changes == changesAtStart && itemCell && kept.layoutWidth == _layoutWidth && kept.showInvisible == showInvisible
+            return quickKeptFamilyFrames && kept.item == item && kept.changes == changesAtStart && itemCell
+                && kept.layoutWidth == _layoutWidth && kept.showInvisible == showInvisible
                 && sameFrame(itemCell->itemFrame(), kept.itemFrame);
         };
         const bool collapsingKept = !expanding && standsAsKept(stackedBefore);

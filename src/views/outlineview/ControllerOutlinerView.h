@@ -271,7 +271,6 @@ private:
         QRectF descendantsFrame; // the item's, with the rows shown
         std::vector<ControllerItem*> rows; // once collapsed: the rows that went, in order
     };
-    // Declared first, so that they go last: a pane going with the view may still lay it out.
     KeptFamily _stackedFamily;
     KeptFamily _collapsedFamily;
     // Forgets a family kept as above (each layout but an expansion does).
