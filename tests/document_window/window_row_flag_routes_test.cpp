@@ -12,6 +12,7 @@
 #include "platform/services/UserEvent.h"
 #include "stylesheet/FilterKeys.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/KeptFamilyFrames.h"
 #include "views/outlineview/ListedRowStacking.h"
 
 #include <QTemporaryDir>
@@ -171,6 +172,58 @@ Ref<Dictionary> filterByWord(const QString& word)
         {{FilterRuleType, TypeText}, {FilterRuleCondition, ConditionContains}, {FilterRuleValue, word}}));
     return Dictionary::create({{FilterTitle, word}, {FilterRules, rules}, {FilterVersion, 2.0}});
 }
+
+// A long family with no row at an absolute indent: families of its own collapsed and open,
+// checkboxes, attribute rows, notes and numbered labels, with rows above and below it.
+QString writeKeptFamilyTree(const QString& folder)
+{
+    std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"pie a2", 2}, {"pie long", 1}};
+    QStringList collapsed {"apple a"};
+    QStringList checkboxes {"pie a1"};
+    for (int k = 0; k < 120; ++k) {
+        const QString name = QStringLiteral("%1 long %2").arg(k % 3 ? "pie" : "apple").arg(k);
+        rows.push_back({name, 2});
+        if (k % 4 == 1)
+            checkboxes.append(name);
+        if (k % 10 == 5) {
+            rows.push_back({name + QStringLiteral(" x"), 3});
+            rows.push_back({name + QStringLiteral(" y"), 3});
+            if (k % 20 == 15)
+                collapsed.append(name);
+        }
+    }
+    rows.push_back({QStringLiteral("pie e"), 1});
+    const QString path = writeTree(folder, rows, collapsed, checkboxes);
+    if (path.isEmpty())
+        return {};
+    OpenWindow making(path);
+    if (!making.opened)
+        return {};
+    DocumentWindow& window = *making.window;
+    Document& document = window.outlinerDocument().document();
+    ControllerItem* owner = itemNamed(window, QStringLiteral("pie long 40"));
+    for (int i = 0; i < 2; ++i) {
+        Ref<OutlineItem> attribute = document.newItem();
+        attribute->configureWithDictionary(nullptr);
+        setText(attribute.get(), QStringLiteral("attribute %1").arg(i + 1));
+        if (OutlineItem* last = owner->attribute())
+            last->insertLowerItem(attribute.get());
+        else
+            owner->insertAttributeItem(attribute.get());
+        document.outline().addItem(attribute.get(), false, true);
+    }
+    owner->setBool(true, QStringLiteral("show attributes"), FieldItem);
+    for (const char* noted : {"apple long 3", "pie long 41", "pie long 110"})
+        setFieldText(itemNamed(window, QString::fromLatin1(noted)), FieldComment,
+            QStringLiteral("a note of some length for ") + QString::fromLatin1(noted));
+    document.setAttribute(Value(1), QStringLiteral("comment.display_mode"));
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("apple long 0")), listRule(2, 0, 99));
+    DocumentError error;
+    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        return {};
+    return path;
+}
+
 
 } // namespace row_flag_routes
 
@@ -350,6 +403,116 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
     for (size_t i = 0; i < routes[0].size(); ++i)
         expectSameSeen(routes[1][i], routes[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
     EXPECT_NE(routes[1].front().rows, routes[1].back().rows);
+}
+
+// Expanding a large family again, with nothing laid out since it collapsed, leaves its rows'
+// frames as they were instead of stacking every row. A window on that route and one stacking
+// every row must end every step with the same rows, frames and checkboxes: the family collapsed
+// and expanded again and again, with a family of its own expanded while it showed or while it
+// was collapsed, a family above it expanded, a row in it or above it measured again as typing
+// has it measured, after scrolling to its end and clicking a row far down, and after everything
+// was laid out again.
+TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
+{
+    QTemporaryDir folder;
+    const QString path = writeKeptFamilyTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    struct KeptRouteRestored {
+        ~KeptRouteRestored() { kept_family_frames::setQuickRoute(true); }
+    } restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto toggleLong = [](std::vector<bool> states) -> Step {
+        return [states](DocumentWindow& window) {
+            for (bool state : states)
+                window.documentController().setExpansionState(state, itemsNamed(window, {"pie long"}));
+        };
+    };
+    const auto expandNamed = [](bool state, const char* name) -> Step {
+        return [state, name](DocumentWindow& window) {
+            window.documentController().setExpansionState(state, itemsNamed(window, {name}));
+        };
+    };
+    // A row's field set and the row measured again, as typing has it measured.
+    const auto noteAsTyped = [](const char* name) -> Step {
+        return [name](DocumentWindow& window) {
+            ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
+            setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
+            window.viewController().pullDownLowerItemsFrom(item, FieldComment);
+        };
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"collapsed", toggleLong({false})},
+        {"expanded", toggleLong({true})},
+        {"collapsed again", toggleLong({false})},
+        {"expanded again", toggleLong({true})},
+        {"collapsed and expanded in one event", toggleLong({false, true})},
+        {"a family in it expanded", expandNamed(true, "pie long 15")},
+        {"collapsed after it", toggleLong({false})},
+        {"expanded after it", toggleLong({true})},
+        {"collapsed, a family in it expanded while hidden, expanded",
+            [](DocumentWindow& window) {
+                window.documentController().setExpansionState(false, itemsNamed(window, {"pie long"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long 35"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
+            }},
+        {"collapsed and expanded", toggleLong({false, true})},
+        {"collapsed, a family above expanded, expanded",
+            [](DocumentWindow& window) {
+                window.documentController().setExpansionState(false, itemsNamed(window, {"pie long"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"apple a"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
+            }},
+        {"collapsed once more", toggleLong({false})},
+        {"expanded once more", toggleLong({true})},
+        {"a row in it given a note and measured again", noteAsTyped("pie long 2")},
+        {"collapsed and expanded after the note", toggleLong({false, true})},
+        {"collapsed, the row above given a note and measured again, expanded",
+            [noteAsTyped, toggleLong](DocumentWindow& window) {
+                toggleLong({false})(window);
+                noteAsTyped("apple a")(window);
+                toggleLong({true})(window);
+            }},
+        {"scrolled to the end, a row far down clicked",
+            [](DocumentWindow& window) {
+                scrollOutlineToEnd(window);
+                QApplication::processEvents();
+                paneOf(window)->repaint();
+                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
+                    itemTextPoint(window, itemNamed(window, QStringLiteral("pie long 110"))));
+            }},
+        {"collapsed and expanded at the end", toggleLong({false, true})},
+        {"laid out again",
+            [](DocumentWindow& window) {
+                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+            }},
+        {"collapsed and expanded after it", toggleLong({false, true})},
+        {"collapsed and expanded twice more", toggleLong({false, true, false, true})},
+    };
+    std::vector<Seen> routes[2];
+    for (bool quick : {false, true}) {
+        const std::uint64_t keptBefore = kept_family_frames::rowsFoundKept();
+        RouteWindow route(path, quick, [](bool on) { kept_family_frames::setQuickRoute(on, 16); });
+        ASSERT_TRUE(route.open->opened);
+        route.window().resize(700, 500);
+        // The window's timers fire before the steps, as in the test above.
+        QTest::qWait(700);
+        QApplication::processEvents();
+        routes[quick].push_back(seenIn(route.window()));
+        for (const auto& [name, step] : steps) {
+            route.run(step);
+            routes[quick].push_back(seenIn(route.window()));
+        }
+        // The family was found with its rows' frames kept several times, on the quick route only.
+        const std::uint64_t kept = kept_family_frames::rowsFoundKept() - keptBefore;
+        if (quick)
+            EXPECT_GE(kept, 3u * 120u);
+        else
+            EXPECT_EQ(kept, 0u);
+    }
+    ASSERT_EQ(routes[0].size(), steps.size() + 1);
+    ASSERT_EQ(routes[1].size(), routes[0].size());
+    for (size_t i = 0; i < routes[0].size(); ++i)
+        expectSameSeen(routes[1][i], routes[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
 }
 
 } // namespace ziv::test

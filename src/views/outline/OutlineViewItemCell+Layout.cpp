@@ -169,8 +169,11 @@ void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
     _labelFrameNoBias = f.label;
     _textFrameNoBias = f.text;
     _commentFrameNoBias = f.comment;
-    _minWidthOfOutline = float(std::max(_textFrameNoBias.x() + 1.5 * fontSizeOfField(FieldText),
+    const float minWidth = float(std::max(_textFrameNoBias.x() + 1.5 * fontSizeOfField(FieldText),
         _commentFrameNoBias.x() + 1.5 * fontSizeOfField(FieldComment)));
+    if (minWidth != _minWidthOfOutline)
+        ++t_rowLayoutChanges;
+    _minWidthOfOutline = minWidth;
 }
 
 QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<QRectF>* rowSegments,
@@ -310,6 +313,9 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
             cell.setLeft(M.x());
     }
 
+    // Stacking reads the left of the checkbox and the right of the cell.
+    if (!_laidOut || FrameF(B).x() != _checkboxFrame.x() || FrameF(cell).right() != _cellFrame.right())
+        ++t_rowLayoutChanges;
     row.statusIndicatorFrame = S;
     row.handleFrame = H;
     _checkboxFrame = B;

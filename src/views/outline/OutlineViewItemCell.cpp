@@ -146,10 +146,22 @@ OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerIt
 {
 }
 
+namespace {
+// Cells may go on any thread (a document's records are freed aside).
+std::atomic<std::uint64_t> cellsGone {0};
+} // namespace
+
+OutlineViewItemCell::RowLayoutChanges OutlineViewItemCell::rowLayoutChanges()
+{
+    return {t_rowLayoutChanges, cellsGone.load(std::memory_order_relaxed)};
+}
+
 OutlineViewItemCell::~OutlineViewItemCell()
 {
-    if (!_standIn)
+    if (!_standIn) {
         --liveCells;
+        cellsGone.fetch_add(1, std::memory_order_relaxed);
+    }
     if (_theItem && _theItem->outlineViewCell() == this)
         _theItem->setOutlineViewCell(nullptr);
 }
@@ -552,7 +564,10 @@ void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
     }
     const StylesheetMargins& m
         = liveMarginsMemo && _theItem ? liveMarginsMemo->marginsOf(cache, *_theItem) : lastMargins;
-    _metrics = m.shared();
+    const Metrics* const metrics = m.shared();
+    if (metrics != _metrics)
+        ++t_rowLayoutChanges;
+    _metrics = metrics;
 }
 
 void OutlineViewItemCell::setHasCheckbox(bool value)
@@ -1299,6 +1314,7 @@ void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
 
 void OutlineViewItemCell::setItemFrame(const QRectF& r)
 {
+    ++t_rowLayoutChanges;
     _itemFrame = r;
     _descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
     if (OutlineViewItemCell* parent = cellOf(_theItem ? _theItem->parentStored() : nullptr))
@@ -1339,6 +1355,7 @@ QRectF OutlineViewItemCell::unitedDescendantsFrame(const QRectF& d, const QRectF
 
 void OutlineViewItemCell::setDescendantsFrame(const QRectF& r)
 {
+    ++t_rowLayoutChanges;
     OutlineViewItemCell* cell = this;
     QRectF grow = r;
     while (cell) {
@@ -1371,6 +1388,7 @@ bool OutlineViewItemCell::gatherDescendantsFrameFromChildren()
         frame = unitedDescendantsFrame(frame, cell->descendantsExtent());
         frame = unitedDescendantsFrame(frame, cell->descendantsFrame());
     }
+    ++t_rowLayoutChanges;
     _descendantsFrame = frame;
     return true;
 }

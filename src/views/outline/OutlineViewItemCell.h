@@ -313,7 +313,26 @@ public:
     void setItemFrame(const QRectF& rect);
     // Puts back the descendants frame of a row set again (setting the frame starts it afresh)
     // whose family's rows keep theirs, or fits it to where they ended.
-    void restoreDescendantsFrame(const QRectF& rect) { _descendantsFrame = rect; }
+    void restoreDescendantsFrame(const QRectF& rect)
+    {
+        ++t_rowLayoutChanges;
+        _descendantsFrame = rect;
+    }
+    // Counts every change, on the thread that lays windows out, of what stacking a row writes or
+    // reads (its frames, the edges it adds to its family's frame, its outline width, its indent),
+    // and every cell that went on any thread: a view that keeps the frames of a family's rows
+    // while they are out of its list tells by it that nothing touched them since.
+    struct RowLayoutChanges {
+        std::uint64_t made = 0;
+        std::uint64_t gone = 0;
+        bool operator==(const RowLayoutChanges&) const = default;
+    };
+    static RowLayoutChanges rowLayoutChanges();
+    // Takes back what writes since `mark` counted: the caller saw that they left every row,
+    // frame and edge as it was (a row measured again at its height).
+    static void takeBackRowLayoutChanges(const RowLayoutChanges& mark) { t_rowLayoutChanges = mark.made; }
+    // Counts a change made to rows without writing their cells (rows left to lag).
+    static void noteRowLayoutChanged() { ++t_rowLayoutChanges; }
     void setDescendantsFrame(const QRectF& rect);
     // What the row adds to the descendants frames of its ancestors.
     QRectF descendantsExtent() const;
@@ -344,6 +363,7 @@ public:
     // the view uses it to bring lagging rows up to date.
     void moveRowBy(double dy)
     {
+        ++t_rowLayoutChanges;
         _itemFrame.moveTop(_itemFrame.y() + dy);
         _descendantsFrame.moveTop(_descendantsFrame.y() + dy);
     }
@@ -571,6 +591,7 @@ public:
 
 private:
     const Metrics* _metrics = &noMetrics;
+    static inline thread_local std::uint64_t t_rowLayoutChanges = 0;
     // A stored frame moved by the lag of the row, rounded as moving the row would store it.
     QRectF laggingFrame(const FrameF& stored) const;
 

@@ -16,6 +16,7 @@
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
+#include "views/outlineview/KeptFamilyFrames.h"
 #include "views/outlineview/LinksAhead.h"
 #include "views/outlineview/ListedRowStacking.h"
 #include "views/outlineview/QUR_docScrollView.h"
@@ -124,6 +125,12 @@ private:
     bool _whole = true;
 };
 
+// Whether two frames are the same to the bit (QRectF's comparison allows for rounding).
+bool sameFrame(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
 // Whether the displayed row at `index` has rows of its family below it.
 bool opensFamily(const std::vector<ControllerItem*>& displayed, size_t index)
 {
@@ -225,6 +232,7 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
         if (place >= 0 && size_t(place) >= _lag.from)
             settleRowsBefore(size_t(place) + 1);
     }
+    const OutlineViewItemCell::RowLayoutChanges before = OutlineViewItemCell::rowLayoutChanges();
     double cellHeight = 0;
     if (columns) {
         const Ref<Array>& visible = columns->columns();
@@ -240,6 +248,8 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
         }
     }
     const double height = cell->spaceBefore() + cell->spaceAfter() + cellHeight;
+    // Measuring changed nothing stacking reads: a frame set again as it was changes no row.
+    const bool measuredAsBefore = OutlineViewItemCell::rowLayoutChanges().made == before.made;
     const QRectF old = cell->itemFrame();
     const QRectF frame(0, old.y() == UnstackedY ? 0 : old.y(), width, height);
     const int place = item->visibleSerialNumber();
@@ -248,6 +258,8 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
         setRowKeepingFamily(displayed, size_t(place), cell, frame);
     else
         cell->setItemFrame(frame);
+    if (measuredAsBefore && old.y() != UnstackedY && sameFrame(cell->itemFrame(), old))
+        OutlineViewItemCell::takeBackRowLayoutChanges(before);
     _measuredLayout[item] = _layoutGeneration;
     _measuredHeightSum += height;
     ++_measuredRows;
@@ -256,6 +268,7 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
 
 void ControllerOutlinerView::restackFrom(size_t index)
 {
+    forgetKeptFamilies();
     ControllerItem::settleLaggingRows();
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     double y = 0;
@@ -493,6 +506,65 @@ std::uint64_t listed_row_stacking::rowsStackedAsListed()
 }
 
 namespace {
+bool quickKeptFamilyFrames = true;
+std::size_t leastKeptFamilyRows = 2048;
+std::uint64_t rowsFoundWithFramesKept = 0;
+} // namespace
+
+void kept_family_frames::setQuickRoute(bool on, std::size_t leastRows)
+{
+    quickKeptFamilyFrames = on;
+    leastKeptFamilyRows = leastRows;
+}
+
+std::uint64_t kept_family_frames::rowsFoundKept()
+{
+    return rowsFoundWithFramesKept;
+}
+
+void ControllerOutlinerView::forgetKeptFamilies()
+{
+    if (_stackedFamily.item)
+        _stackedFamily = {};
+    if (_collapsedFamily.item)
+        _collapsedFamily = {};
+}
+
+void ControllerOutlinerView::forgetMeasuredRows(ControllerItem* const* first, size_t count)
+{
+    if (_measuredLayout.empty() || count == 0)
+        return;
+    if (_measuredLayout.size() * 8 >= count) {
+        for (size_t i = 0; i < count; ++i)
+            _measuredLayout.erase(first[i]);
+        return;
+    }
+    // Few rows measured against many new ones (a large family expanded): the measured rows go
+    // in a small open table, which each new row is looked up in without the division and the
+    // bucket walk of the map's own lookup.
+    size_t size = 16;
+    while (size < _measuredLayout.size() * 4)
+        size *= 2;
+    std::vector<const ControllerItem*> table(size, nullptr);
+    const auto slotOf = [size](const ControllerItem* row) {
+        return size_t((std::uintptr_t(row) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (size - 1);
+    };
+    for (const auto& [row, generation] : _measuredLayout) {
+        size_t slot = slotOf(row);
+        while (table[slot])
+            slot = (slot + 1) & (size - 1);
+        table[slot] = row;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t slot = slotOf(first[i]); table[slot]; slot = (slot + 1) & (size - 1))
+            if (table[slot] == first[i]) {
+                _measuredLayout.erase(first[i]);
+                break;
+            }
+    }
+}
+
+namespace {
 bool quickRowCellsRoute = true;
 std::size_t leastRowsWithoutCells = 4096;
 std::size_t rowCellsMadeAtOnce = 0;
@@ -598,6 +670,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     const bool shownFamiliesOnly = std::exchange(_shownFamiliesOnly, false);
     if (!_document_controller || !_document)
         return;
+    forgetKeptFamilies();
     OutlineViewDocument* window = _ns_document;
     if (window && !window->windowFrameInitFlag())
         return;
@@ -912,6 +985,33 @@ struct StackAsListed final : ControllerItem::ListedRowsWatcher {
         ++pendingCount;
     }
 };
+
+// Checks that a family expanded again lists the rows that went when it collapsed, in their order:
+// their cells then hold the frames stacking them would give.
+struct KeptRowsCheck final : ControllerItem::ListedRowsWatcher {
+    const std::vector<ControllerItem*>& rows;
+    size_t first = 0;
+    size_t count = 0;
+    bool same = true;
+    explicit KeptRowsCheck(const std::vector<ControllerItem*>& kept)
+        : rows(kept)
+    {
+    }
+    void rowListed(ControllerItem* row, size_t place) override
+    {
+        if (!same)
+            return;
+        if (count == 0)
+            first = place;
+        same = place == first + count && count < rows.size() && rows[count] == row;
+        ++count;
+    }
+    bool matched(const ControllerItem::DisplayedSplice& splice) const
+    {
+        return same && splice.listedToWatcher && splice.removed == 0 && count == rows.size()
+            && splice.inserted == rows.size() && count > 0 && first == splice.start;
+    }
+};
 } // namespace
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
@@ -920,6 +1020,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // Beyond a handful of parents the splices, each moving the rows after it, cost more than
     // one rebuild.
     constexpr size_t MaxSplicedItems = 16;
+    // A family kept from before stands only while no row changed since it was kept.
+    const OutlineViewItemCell::RowLayoutChanges changesAtStart = OutlineViewItemCell::rowLayoutChanges();
+    KeptFamily stackedBefore = std::move(_stackedFamily);
+    KeptFamily collapsedBefore = std::move(_collapsedFamily);
+    forgetKeptFamilies();
     if (!readyForSplices())
         return;
     auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
@@ -1018,10 +1123,28 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             for (OutlineItem* child = ancestor->item()->child(); child && quick; child = child->lower())
                 quick = static_cast<ControllerItem*>(child)->isShown();
     size_t restackStart = displayed.size();
+    // What is kept of the family of the item spliced quickly, for its next collapse or expansion.
+    KeptFamily keeping;
     if (quick) {
         ControllerItem* item = shown.front();
         const size_t index = size_t(item->visibleSerialNumber());
         WithdrawnLag lag = withdrawLag(index + 1);
+        const size_t lagFromBefore = lag.from;
+        const bool expanding = item->entersChildren(showInvisible);
+        OutlineViewItemCell* const itemCell = item->outlineViewCell();
+        // A family kept as it stands: nothing changed a row since, and the item's row is where
+        // it was.
+        const auto standsAsKept = [&](const KeptFamily& kept) {
+            return quickKeptFamilyFrames && kept.item == item && kept.changes == changesAtStart && itemCell
+                && kept.layoutWidth == _layoutWidth && kept.showInvisible == showInvisible
+                && sameFrame(itemCell->itemFrame(), kept.itemFrame);
+        };
+        const bool collapsingKept = !expanding && standsAsKept(stackedBefore);
+        const bool expandingKept = expanding && standsAsKept(collapsedBefore)
+            && collapsedBefore.rows.size() >= std::max<size_t>(leastKeptFamilyRows, 1);
+        if (collapsingKept)
+            keeping.descendantsFrame = itemCell->descendantsFrame();
+        const std::map<float, size_t> widthsBefore = expanding ? _rowWidths : std::map<float, size_t> {};
         RowWidthRun widths(_rowWidths);
         double y = 0;
         StackAsListed asListed(displayed, index, y, widths, absoluteRowShown, average, _layoutWidth);
@@ -1032,12 +1155,19 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             listing = up->outlineViewCell() != nullptr;
         if (listing)
             y = item->outlineViewCell()->itemFrame().y();
+        KeptRowsCheck keptRows(collapsedBefore.rows);
+        ControllerItem::ListedRowsWatcher* const watcher
+            = expandingKept ? static_cast<ControllerItem::ListedRowsWatcher*>(&keptRows)
+                            : (listing ? &asListed : nullptr);
         const ControllerItem::DisplayedSplice splice
-            = item->spliceDisplayedChildren(displayed, showInvisible, &removed, listing ? &asListed : nullptr);
-        if (splice.listedToWatcher)
+            = item->spliceDisplayedChildren(displayed, showInvisible, &removed, watcher);
+        if (splice.listedToWatcher && watcher == &asListed)
             asListed.flush();
         if (asListed.next == index)
             y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
+        // The rows listed are those that went, with the item's row and attribute rows settled:
+        // every row holds the frames stacking it would give.
+        const bool foundKept = expandingKept && keptRows.matched(splice) && lagFromBefore >= splice.start;
         // Rows that went while they lagged keep what they held when they went, as if settled.
         for (size_t k = 0; k < removed.size(); ++k)
             if (splice.start + k >= lag.from) {
@@ -1047,9 +1177,16 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             }
         lag.from = std::max(lag.from, splice.start + splice.removed);
         const size_t after = splice.start + splice.inserted;
-        if (!_measuredLayout.empty())
-            for (size_t i = splice.start; i < after; ++i)
-                _measuredLayout.erase(displayed[i]);
+        forgetMeasuredRows(displayed.data() + splice.start, splice.inserted);
+        size_t stackFrom = asListed.next;
+        if (foundKept) {
+            stackFrom = after;
+            y = collapsedBefore.end;
+            for (const auto& [width, rows] : collapsedBefore.widths)
+                _rowWidths[width] += rows;
+            itemCell->restoreDescendantsFrame(collapsedBefore.descendantsFrame);
+            rowsFoundWithFramesKept += splice.inserted;
+        }
         // The rows between the item and its children's (its attribute rows) may have lagged.
         // The new rows are counted against the widest rows in the same walk: each row's item
         // and cell lie anywhere in memory, and a second walk fetched them all again.
@@ -1060,7 +1197,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         // the order the rows are stacked.
         constexpr size_t RunOfRows = 64;
         OutlineViewItemCell* runCells[RunOfRows];
-        for (size_t from = asListed.next; from < after; from += RunOfRows) {
+        for (size_t from = stackFrom; from < after; from += RunOfRows) {
             const size_t to = std::min(after, from + RunOfRows);
             for (size_t i = from; i < to; ++i) {
                 if (i + 16 < after)
@@ -1083,6 +1220,32 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             }
         }
         widths.finish();
+        // A large family stacked afresh, or found kept, is kept for its collapse; one collapsed
+        // from such a family is kept with the rows that went, for its expansion.
+        if (quickKeptFamilyFrames && itemCell && splice.removed == 0 && splice.inserted >= leastKeptFamilyRows
+            && splice.inserted > 0) {
+            keeping.item = item;
+            keeping.end = y;
+            if (foundKept) {
+                keeping.widths = std::move(collapsedBefore.widths);
+            } else {
+                keeping.widths = _rowWidths;
+                for (const auto& [width, rows] : widthsBefore) {
+                    const auto counted = keeping.widths.find(width);
+                    if (counted == keeping.widths.end() || counted->second < rows) {
+                        keeping.item = nullptr;
+                        break;
+                    }
+                    if ((counted->second -= rows) == 0)
+                        keeping.widths.erase(counted);
+                }
+            }
+        } else if (collapsingKept && splice.inserted == 0 && splice.removed >= leastKeptFamilyRows
+            && splice.removed > 0 && lagFromBefore >= splice.start + splice.removed) {
+            keeping.item = item;
+            keeping.end = stackedBefore.end;
+            keeping.widths = std::move(stackedBefore.widths);
+        }
         moveRowsFrom(after, y, lag, int(splice.inserted) - int(splice.removed));
         for (OutlineViewItemCell* ancestor : ancestors)
             ancestor->gatherDescendantsFrameFromChildren();
@@ -1147,8 +1310,24 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     }
     _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
     renumberLinesFrom(restackStart);
+    const OutlineViewItemCell::RowLayoutChanges laidOut = OutlineViewItemCell::rowLayoutChanges();
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
+    // Kept only when measuring the rows on screen changed none.
+    if (keeping.item && OutlineViewItemCell::rowLayoutChanges() == laidOut) {
+        keeping.changes = laidOut;
+        OutlineViewItemCell* const cell = keeping.item->outlineViewCell();
+        keeping.itemFrame = cell ? cell->itemFrame() : QRectF();
+        keeping.layoutWidth = _layoutWidth;
+        keeping.showInvisible = showInvisible;
+        if (!keeping.item->entersChildren(showInvisible)) {
+            keeping.rows = std::move(removed);
+            _collapsedFamily = std::move(keeping);
+        } else {
+            keeping.descendantsFrame = {};
+            _stackedFamily = std::move(keeping);
+        }
+    }
     updateSplitViewsSizes();
     resumeEditingAfterLayout(editingItem, true);
     ++_splicedExpansions;
@@ -1156,6 +1335,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
 {
+    forgetKeptFamilies();
     if (!readyForSplices())
         return;
     auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
@@ -1263,6 +1443,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
 {
+    forgetKeptFamilies();
     if (!readyForSplices())
         return;
     auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
@@ -1521,6 +1702,8 @@ ControllerOutlinerView::WithdrawnLag ControllerOutlinerView::withdrawLag(size_t 
 
 void ControllerOutlinerView::moveRowsFrom(size_t from, double top, const WithdrawnLag& before, int added)
 {
+    // Rows left to lag move without their cells being written.
+    OutlineViewItemCell::noteRowLayoutChanged();
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     const size_t n = displayed.size();
     // Where the rows that lagged before the splice start now (the end of the list when none did).

@@ -255,6 +255,29 @@ private:
     void renumberLinesFrom(size_t index);
     QRectF paneVisibleRect(YX_baseView* view) const;
 
+    // A large family whose rows an expansion stacked afresh, kept while nothing touches a row's
+    // frames, edges or width (OutlineViewItemCell::rowLayoutChanges); collapsed with nothing
+    // changed since, it is kept with the rows that went. Expanding the same item again with
+    // nothing changed since lists the same rows: their cells still hold the frames that
+    // stacking them would give, and are not visited.
+    struct KeptFamily {
+        ControllerItem* item = nullptr; // null: none kept
+        OutlineViewItemCell::RowLayoutChanges changes;
+        QRectF itemFrame; // the item's row
+        float layoutWidth = 0;
+        bool showInvisible = false;
+        double end = 0; // where stacking its rows ended
+        std::map<float, size_t> widths; // its rows by their outline widths
+        QRectF descendantsFrame; // the item's, with the rows shown
+        std::vector<ControllerItem*> rows; // once collapsed: the rows that went, in order
+    };
+    KeptFamily _stackedFamily;
+    KeptFamily _collapsedFamily;
+    // Forgets a family kept as above (each layout but an expansion does).
+    void forgetKeptFamilies();
+    // Erases the rows [first, first + count) from _measuredLayout.
+    void forgetMeasuredRows(ControllerItem* const* first, size_t count);
+
     Document* _document; // not owned
     ControllerDocument* _document_controller; // not owned
     OutlineViewDocument* _ns_document; // not owned
@@ -293,6 +316,7 @@ private:
     std::unique_ptr<QTimer> _queuedJobsTimer;
     // The lag of the displayed rows below the last splice, noted in ControllerItem.
     LaggingRows _lag;
+
 };
 
 } // namespace ziv

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ziv::kept_family_frames {
+
+// Whether expanding a large family again, with nothing laid out since it collapsed, leaves its
+// rows' frames as they were (the program's route, for families of `leastRows` rows or more) or
+// stacks every row again (the plain one the tests compare it with).
+void setQuickRoute(bool on, std::size_t leastRows = 2048);
+// How many rows were found with their frames kept, for tests.
+std::uint64_t rowsFoundKept();
+
+} // namespace ziv::kept_family_frames
