@@ -227,7 +227,8 @@ private:
                 return a == aEnd && b == bEnd;
             const Dictionary::EntryRef left = *a;
             const Dictionary::EntryRef right = *b;
-            if (left.key != right.key)
+            // Keys copied from one another share their characters: mostly told without reading them.
+            if (left.key.constData() != right.key.constData() && left.key != right.key)
                 return std::nullopt;
             if (!(left.value == right.value))
                 return false;
@@ -244,7 +245,10 @@ private:
         if (a.string() != b.string())
             return false;
         auto isMark = [](const QString& key) {
-            return key == RestoredFontDescriptorMarkerAttributeName || key == RestoredTableAndListMarkerAttributeName;
+            auto is = [&](const QString& mark) {
+                return key.size() == mark.size() && (key.constData() == mark.constData() || key == mark);
+            };
+            return is(RestoredFontDescriptorMarkerAttributeName) || is(RestoredTableAndListMarkerAttributeName);
         };
         auto sameAttributes = [&](const Dictionary& x, const Dictionary& y) {
             if (&x == &y)
