@@ -207,6 +207,36 @@ private:
         return a == b || (a && b && a->isEqual(*b));
     }
 
+    // Whether two attribute dictionaries hold the same entries besides the marks, read entry by
+    // entry side by side: the labels of a copy are copies of one label, each with its own mark,
+    // their entries in one order. Nothing where their keys part, for the lookups to tell.
+    template<class IsMark>
+    static std::optional<bool> sameInOrderBesidesMarks(const Dictionary& x, const Dictionary& y, const IsMark& isMark)
+    {
+        auto a = x.begin();
+        auto b = y.begin();
+        const auto aEnd = x.end();
+        const auto bEnd = y.end();
+        for (;;) {
+            while (a != aEnd && isMark(a->key))
+                ++a;
+            while (b != bEnd && isMark(b->key))
+                ++b;
+            if (a == aEnd || b == bEnd)
+                // Keys alike so far: one with entries left over holds more than the other.
+                return a == aEnd && b == bEnd;
+            const Dictionary::EntryRef left = *a;
+            const Dictionary::EntryRef right = *b;
+            // Keys copied from one another share their characters: mostly told without reading them.
+            if (left.key.constData() != right.key.constData() && left.key != right.key)
+                return std::nullopt;
+            if (!(left.value == right.value))
+                return false;
+            ++a;
+            ++b;
+        }
+    }
+
     // Equal texts once the restoring marks are left out, as the keys above compare them.
     static bool sameBesidesMarks(const AttributedString& a, const AttributedString& b)
     {
@@ -215,11 +245,16 @@ private:
         if (a.string() != b.string())
             return false;
         auto isMark = [](const QString& key) {
-            return key == RestoredFontDescriptorMarkerAttributeName || key == RestoredTableAndListMarkerAttributeName;
+            auto is = [&](const QString& mark) {
+                return key.size() == mark.size() && (key.constData() == mark.constData() || key == mark);
+            };
+            return is(RestoredFontDescriptorMarkerAttributeName) || is(RestoredTableAndListMarkerAttributeName);
         };
         auto sameAttributes = [&](const Dictionary& x, const Dictionary& y) {
             if (&x == &y)
                 return true;
+            if (const std::optional<bool> same = sameInOrderBesidesMarks(x, y, isMark))
+                return *same;
             qsizetype counted = 0;
             bool equal = true;
             x.forEach([&](const QString& key, const Value& value) {
@@ -236,6 +271,9 @@ private:
             });
             return counted == 0;
         };
+        // Labels are mostly one run each: compared without finding the runs by index.
+        if (a.length() > 0 && a.runCount() == 1 && b.runCount() == 1)
+            return sameAttributes(*a.runAttributes(0), *b.runAttributes(0));
         for (qsizetype at = 0; at < a.length();) {
             Range inA, inB;
             const Ref<Dictionary> x = a.attributesAtIndex(at, &inA);

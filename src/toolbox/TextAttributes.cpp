@@ -428,13 +428,15 @@ void restoreTypographyTextAttributes(AttributedString& text)
     const Value marker = Value::unsignedInteger(text.identity());
     // Nearly every text is one run: its font is restored in one change, from its run alone.
     if (quickTypographyRestore && text.runCount() == 1) {
-        if (oneRunMarked(text, RestoredFontDescriptorMarkerAttributeName))
-            return;
+        // Each check alone leaves the text as it is: the one that most texts fail comes first,
+        // so a text with no saved font is answered by one lookup.
         const Ref<Dictionary>& attributes = text.runAttributes(0);
         const Ref<Dictionary> descriptor
             = attributes->objectForKey(FontDescriptorDictionaryAttributeName).toDictionary();
+        if (!descriptor || descriptor->isEmpty() || oneRunMarked(text, RestoredFontDescriptorMarkerAttributeName))
+            return;
         const Ref<Font> current = attributes->objectForKey(FontAttributeName).as<Font>();
-        if (!descriptor || descriptor->isEmpty() || !current)
+        if (!current)
             return;
         if (const Ref<Font> font = restoredFont(descriptor, current->pointSize())) {
             if (RestoredFonts* const restoredFonts = RestoredFontsScope::current(); restoredFonts && quickTypographyRestore) {
@@ -526,10 +528,11 @@ void restoreTableAndListTextAttributes(AttributedString& text)
 {
     if (!changeable(text))
         return;
-    // Nearly every text is one run, and holds no saved table or list: answered from its run.
+    // Nearly every text is one run, and holds no saved table or list: answered from its run, by
+    // one lookup where there is none.
     if (quickTypographyRestore && text.runCount() == 1
-        && (oneRunMarked(text, RestoredTableAndListMarkerAttributeName)
-            || !text.runAttributes(0)->objectForKey(RTFDFileWrapperAttributeName).as<FileWrapper>()))
+        && (!text.runAttributes(0)->objectForKey(RTFDFileWrapperAttributeName).as<FileWrapper>()
+            || oneRunMarked(text, RestoredTableAndListMarkerAttributeName)))
         return;
     if (everyRunMarked(text, RestoredTableAndListMarkerAttributeName))
         return;
