@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,7 @@ public:
             if (last > first)
                 madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
         }
-        std::vector<Slot>().swap(_slots);
+        Slots().swap(_slots);
         _size = 0;
     }
     // Room for n ids. A table grown this way doubles, so that reserving a little more each time
@@ -115,6 +116,15 @@ public:
     static constexpr std::uint32_t kFree = UINT32_MAX;
     static constexpr std::size_t kPagesGivenBackFrom = std::size_t(1) << 20;
 
+    // The same slots, byte for byte (for checks of the routes that make a table).
+    friend bool operator==(const IdTable& a, const IdTable& b);
+
+    // For tests: off, every table's slots are marked free on the calling thread alone;
+    // setMarkedInPiecesFrom sets from how many slots the cores share the marking (tests give
+    // small tables that route).
+    static void setQuickRoute(bool on);
+    static void setMarkedInPiecesFrom(std::size_t count);
+
 private:
     // Twelve bytes a slot, a free slot marked by its value: a flag word of its own made each a
     // third larger.
@@ -124,6 +134,20 @@ private:
         bool used() const { return value != kFree; }
     };
     static_assert(sizeof(Slot) == 12);
+    // Makes slots without writing them: markFree writes them all at once, on the cores for a large
+    // table. A million items' table is 16 MB of pages the system has yet to give: written on the
+    // opening thread alone, their first touch was most of the time the table took there.
+    template<class T> struct LeftUnset : std::allocator<T> {
+        LeftUnset() = default;
+        template<class U> LeftUnset(const LeftUnset<U>&) noexcept { }
+        template<class U> void construct(U*) noexcept { }
+        template<class U, class... A> void construct(U* at, A&&... args)
+        {
+            ::new (static_cast<void*>(at)) U(std::forward<A>(args)...);
+        }
+    };
+    using Slots = std::vector<Slot, LeftUnset<Slot>>;
+    static void markFree(Slot* table, std::size_t count);
 
     // Filled to three quarters when reserved for n, grown past four fifths. A power-of-two table
     // filled at most half gave the register of a million items 25 MB where 16 MB hold them; the
@@ -141,15 +165,17 @@ private:
     }
     void rehash(std::size_t capacity)
     {
-        std::vector<Slot> old = std::move(_slots);
-        _slots.assign(capacity, Slot());
+        Slots old = std::move(_slots);
+        _slots = Slots();
+        _slots.resize(capacity);
+        markFree(_slots.data(), capacity);
         _size = 0;
         for (const Slot& slot : old)
             if (slot.used())
                 emplace(slot.id, slot.value);
     }
 
-    std::vector<Slot> _slots;
+    Slots _slots;
     std::size_t _size = 0;
 };
 

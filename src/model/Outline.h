@@ -60,6 +60,7 @@ public:
     // noting it knows whether anything was written since.
     std::uint64_t entriesWritten() const { return _entriesWritten; }
     std::vector<OutlineItem*> items() const;
+    const IdTable& idTable() const { return _index; }
     template<class F> void forEach(F&& f) const
     {
         for (const Ref<OutlineItem>& item : _order)
@@ -113,6 +114,8 @@ public:
     std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
     // How many items are registered, without building the ordered list.
     qsizetype registeredCount() const { return _itemIdDictionary.count(); }
+    // The register's table of ids, for checks of how it was made.
+    const IdTable& registeredIdTable() const { return _itemIdDictionary.idTable(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
     OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
     // itemWithUniqueID for many ids at once (see ItemRecord::findEach).

@@ -156,3 +156,39 @@ TEST(IdTable, KeepsEveryIdThroughReservedSizesGrowthAndGivingUpItsRoom)
         EXPECT_EQ(*table.find(5), 7u);
     }
 }
+
+// A table whose slots the cores mark free, in pieces, as it is reserved or grows, is the table
+// the calling thread alone makes, slot for slot, for sizes that split into uneven pieces.
+TEST(IdTable, MarkedInPiecesItIsThePlainTable)
+{
+    struct RouteRestored {
+        ~RouteRestored()
+        {
+            IdTable::setQuickRoute(true);
+            IdTable::setMarkedInPiecesFrom((std::size_t(4) << 20) / 12);
+        }
+    } restored;
+    for (const std::size_t reserved : {0, 1, 17, 1000, 70001}) {
+        SCOPED_TRACE(reserved);
+        auto made = [reserved](bool quick) {
+            IdTable::setQuickRoute(quick);
+            IdTable::setMarkedInPiecesFrom(1);
+            std::mt19937_64 random(reserved);
+            IdTable table;
+            table.reserve(reserved);
+            for (std::uint32_t i = 0; i < reserved + 3000; ++i)
+                table.emplace(random(), i);
+            return table;
+        };
+        const IdTable quick = made(true);
+        const IdTable plain = made(false);
+        EXPECT_EQ(quick.size(), reserved + 3000);
+        EXPECT_TRUE(quick == plain);
+        std::mt19937_64 random(reserved);
+        for (std::uint32_t i = 0; i < reserved + 3000; ++i) {
+            const std::uint32_t* found = quick.find(random());
+            ASSERT_TRUE(found && *found == i) << i;
+        }
+        EXPECT_FALSE(quick.contains(0));
+    }
+}

@@ -1,0 +1,48 @@
+#include "model/IdTable.h"
+
+#include "platform/services/ParallelWork.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace ziv {
+
+namespace {
+
+std::atomic<bool> idTableQuickRoute {true};
+// 4 MB: a table of about 260,000 ids. Below, the helpers' start costs more than they share.
+std::atomic<std::size_t> idTableMarkedInPiecesFrom {(std::size_t(4) << 20) / 12};
+constexpr std::size_t kIdTableMarkingPieces = 16;
+
+} // namespace
+
+void IdTable::setQuickRoute(bool on)
+{
+    idTableQuickRoute = on;
+}
+
+void IdTable::setMarkedInPiecesFrom(std::size_t count)
+{
+    idTableMarkedInPiecesFrom = count;
+}
+
+void IdTable::markFree(Slot* table, std::size_t count)
+{
+    if (!idTableQuickRoute || count < idTableMarkedInPiecesFrom) {
+        std::fill(table, table + count, Slot());
+        return;
+    }
+    runPiecesInParallel(kIdTableMarkingPieces, [table, count](std::size_t piece) {
+        const std::size_t first = count * piece / kIdTableMarkingPieces;
+        const std::size_t last = count * (piece + 1) / kIdTableMarkingPieces;
+        std::fill(table + first, table + last, Slot());
+    });
+}
+
+bool operator==(const IdTable& a, const IdTable& b)
+{
+    return a._size == b._size && a._slots.size() == b._slots.size()
+        && std::memcmp(a._slots.data(), b._slots.data(), a._slots.size() * sizeof(IdTable::Slot)) == 0;
+}
+
+} // namespace ziv
