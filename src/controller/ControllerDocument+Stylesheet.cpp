@@ -73,6 +73,7 @@ int filterRefreshNarrowedCount = 0;
 bool recordedPlaceByPlace = true;
 bool textsKeptUnchanged = true;
 bool alikeItemsShareEntries = true;
+bool ownRulesReadOnce = true;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
 std::vector<Value> rulesBesideFilters(const Value& rules)
@@ -1118,6 +1119,11 @@ void style_records::setUnchangedTextsLeftOut(bool on)
     textsKeptUnchanged = on;
 }
 
+void style_records::setOwnRulesReadOnce(bool on)
+{
+    ownRulesReadOnce = on;
+}
+
 void style_records::setAlikeItemsShareEntries(bool on)
 {
     alikeItemsShareEntries = on;
@@ -1390,11 +1396,58 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<std::pair<QString, Ref<Array>>> before;
     // The items that came to hold rules of their own in a field, or ceased to.
     std::vector<ControllerItem*> ownRulesChanged;
+    auto writeClones = [&](const Target& target, const Ref<Dictionary>& set, const QStringList& setFields) {
+        for (ControllerItem* member : stylesheetSharingClones(target.item)) {
+            if (!written.insert(member))
+                continue;
+            for (const QString& field : setFields)
+                fieldRecord.store(member, field);
+            const OwnRulesHeld memberHeldBefore = ownRulesHeld(*member, setFields);
+            setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
+            register_.addModifiedItem(member);
+            if (ownRulesHeld(*member, setFields) != memberHeldBefore)
+                ownRulesChanged.push_back(member);
+            collectFamily(member);
+        }
+    };
     for (const Target& target : targets) {
         if (!written.insert(target.item))
             continue;
         const Ref<Dictionary> set = *newSets.find(target.item);
         const QStringList setFields = set->allKeys();
+        if (ownRulesReadOnce && !wholeSet) {
+            // Each field's own rules read once before they are written, and taken after from the
+            // set that writes them: read four times for each item, they cost a part of a border
+            // given to many.
+            auto holdsRules = [](const Value& rules) {
+                const auto* list = rules.isArray() ? static_cast<const Array*>(rules.toObjectPointer()) : nullptr;
+                return list && !list->isEmpty();
+            };
+            bool heldChanged = false;
+            bool reachesFamily = target.item == top;
+            for (const QString& field : setFields) {
+                const Ref<Dictionary> entry = set->dictionaryForKey(field);
+                const Value was = target.item->objectForKeyDirectly(KeyStylesheet, field);
+                const Value now = entry && entry->objectForKey(EntryField).isString()
+                                      && sameName(entry->stringForKey(EntryField), field)
+                    ? entry->objectForKey(EntryStylesheet)
+                    : was;
+                heldChanged |= holdsRules(was) != holdsRules(now);
+                if (!reachesFamily && isRuleField(field, columnsDictionary))
+                    reachesFamily = rulesDifferBelowOwnLevel(holdsRules(was) ? was.toArray() : Ref<Array>(),
+                        holdsRules(now) ? now.toArray() : Ref<Array>());
+            }
+            setStylesheetsIgnoringClones(set, target.item);
+            register_.addModifiedItem(target.item);
+            if (heldChanged)
+                ownRulesChanged.push_back(target.item);
+            if (reachesFamily)
+                collectFamily(target.item);
+            else
+                collectItem(target.item);
+            writeClones(target, set, setFields);
+            continue;
+        }
         const OwnRulesHeld heldBefore = ownRulesHeld(*target.item, setFields);
         // Only the set's fields change: the rules of the others are the same before and after.
         before.clear();
@@ -1421,18 +1474,7 @@ bool ControllerDocument::changeStyleSheetRules(
             collectFamily(target.item);
         else
             collectItem(target.item);
-        for (ControllerItem* member : stylesheetSharingClones(target.item)) {
-            if (!written.insert(member))
-                continue;
-            for (const QString& field : setFields)
-                fieldRecord.store(member, field);
-            const OwnRulesHeld memberHeldBefore = ownRulesHeld(*member, setFields);
-            setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
-            register_.addModifiedItem(member);
-            if (ownRulesHeld(*member, setFields) != memberHeldBefore)
-                ownRulesChanged.push_back(member);
-            collectFamily(member);
-        }
+        writeClones(target, set, setFields);
     }
     std::vector<ControllerItem*> recompiled;
     recompiled.reserve(changed.size());

@@ -11,6 +11,11 @@ void setQuickRoute(bool on);
 // (the program's route) or record every text of the fields they reach (the plain one).
 void setUnchangedTextsLeftOut(bool on);
 
+// Whether a change of the rules of many fields reads each field's own rules once, before writing
+// them, and takes them after from what it wrote (the program's route), or reads them again after
+// (the plain one).
+void setOwnRulesReadOnce(bool on);
+
 // Whether an item whose fields a change replaced alike to those of the item recorded before it is
 // listed in that item's entry of the record (the program's route) or has an entry of its own.
 void setAlikeItemsShareEntries(bool on);

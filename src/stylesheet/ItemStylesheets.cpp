@@ -107,13 +107,16 @@ Ref<Dictionary> stylesheetsForItemSharingRules(
     return stylesheetSet(item, columnsDictionary, allFields, false);
 }
 
+bool isRuleField(const QString& field, const Ref<Dictionary>& columnsDictionary)
+{
+    return fixedFields().contains(field)
+        || (field != ColumnCheckbox && columnsDictionary && columnsDictionary->containsKey(field));
+}
+
 Ref<Array> ownRulesSharingRules(
     OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary)
 {
-    if (!item)
-        return {};
-    if (!fixedFields().contains(field)
-        && (field == ColumnCheckbox || !columnsDictionary || !columnsDictionary->containsKey(field)))
+    if (!item || !isRuleField(field, columnsDictionary))
         return {};
     const Value rules = item->objectForKeyDirectly(KeyStylesheet, field);
     return hasRules(rules) ? rules.toArray() : Ref<Array>();

@@ -13,6 +13,10 @@ class OutlineItem;
 Ref<Dictionary> stylesheetsForItemSharingRules(
     OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields);
 
+// Whether the field may carry rules of an item's own: a fixed field, or a column other than the
+// checkbox.
+bool isRuleField(const QString& field, const Ref<Dictionary>& columnsDictionary);
+
 // The rule list the set above holds for one field (the item's own, not a copy), or null when the
 // set holds none: the field carries no rules, or is neither a fixed field nor one of the columns.
 // Reads one field where a whole set would be made only to look at it.

@@ -489,5 +489,125 @@ TEST(BorderStyleRoutes, AlikeItemsSharingRecordsUndoAndRedoAsEntriesOfTheirOwn)
     });
 }
 
+struct OwnRulesReadRouteRestored {
+    ~OwnRulesReadRouteRestored() { style_records::setOwnRulesReadOnce(true); }
+};
+
+// A rule given to the text field of each named item in one change, with a second rule beside it
+// when given.
+void styleTextsOf(DocumentWindow& window, const QStringList& names, const Ref<Dictionary>& rule,
+    const Ref<Dictionary>& beside = nullptr)
+{
+    Ref<Array> requests = Array::create();
+    for (const Ref<Dictionary>& each : {rule, beside})
+        if (each)
+            requests->addObject(Dictionary::create({{QStringLiteral("rule"), each}, {PointerField, FieldText}}));
+    Ref<Array> pointers = Array::create();
+    for (const QString& name : names)
+        pointers->addObject(itemNamed(window, name)->pointerDictionaryWithField(FieldText));
+    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+Ref<Dictionary> textRuleOf(const QString& format, int to, const Value& value)
+{
+    return Dictionary::create({{RuleFormat, format}, {RuleLevelFrom, 0}, {RuleLevelTo, to}, {RuleValue, value}});
+}
+
+struct RecordRouteCase {
+    const char* name;
+    std::function<void(DocumentWindow&)> change;
+};
+
+// Each change, made after a dotted box on the texts of `bordered`, through both routes of the
+// switch: every step, undo and redo twice, ends with the same fields, looks and frames on both,
+// and each undo gives back every field as it was, texts and all, and each redo as the change left
+// it.
+void expectRecordRoutesAlike(const QString& path, const QStringList& bordered, const std::function<void(bool)>& setRoute,
+    const std::vector<RecordRouteCase>& cases)
+{
+    for (const RecordRouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto history = [&](bool quick) {
+            RouteWindow route(path, quick, setRoute);
+            EXPECT_TRUE(route.open->opened);
+            DocumentWindow& window = route.window();
+            route.run([&](DocumentWindow& w) {
+                selectTextsOf(w, bordered);
+                w.documentController().setLineAt(9 * 100 + 3);
+            });
+            window.undoManager()->removeAllActions();
+            std::vector<BorderSeen> steps;
+            steps.push_back(borderSeenIn(window));
+            route.run(c.change);
+            EXPECT_TRUE(window.undoManager()->canUndo());
+            steps.push_back(borderSeenIn(window));
+            for (int round = 0; round < 2; ++round) {
+                route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+                steps.push_back(borderSeenIn(window));
+                for (const auto& [name, seen] : steps.front())
+                    EXPECT_TRUE(equalAsStored(steps.back().at(name).textField, seen.textField))
+                        << name.toStdString() << ", undone";
+                route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+                steps.push_back(borderSeenIn(window));
+                for (const auto& [name, seen] : steps[1])
+                    EXPECT_TRUE(equalAsStored(steps.back().at(name).textField, seen.textField))
+                        << name.toStdString() << ", redone";
+            }
+            return steps;
+        };
+        expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
+            ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+            for (const auto& [name, seen] : plain) {
+                const BorderItemSeen& other = quick.at(name);
+                const std::string where = name.toStdString() + ", " + step.toStdString();
+                EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
+                EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
+                EXPECT_EQ(other.frames, seen.frames) << where;
+            }
+        });
+    }
+}
+
+const QStringList kRecordRouteNames {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("ufam"),
+    QStringLiteral("uf1"), QStringLiteral("uf2"), QStringLiteral("ubare")};
+const QStringList kRecordRouteBordered {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("ufam"),
+    QStringLiteral("uf1")};
+
+QString recordRouteTree(const QTemporaryDir& folder)
+{
+    return writeTree(folder.path(), {{"u1", 1}, {"u2", 1}, {"ufam", 1}, {"uf1", 2}, {"uf2", 2}, {"ubare", 1}});
+}
+
+// Rules written once read: a border style on fields with and without one, a background for the
+// fields' families given to fields with rules and without (the families compile again), one for
+// their own level alone (they do not), and a box given again where some fields had one.
+TEST(BorderStyleRoutes, OwnRulesReadOnceCompileUndoAndRedoAsReadAgain)
+{
+    const OwnRulesReadRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = recordRouteTree(folder);
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList& names = kRecordRouteNames;
+    const Value green(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0));
+    expectRecordRoutesAlike(path, kRecordRouteBordered, [](bool on) { style_records::setOwnRulesReadOnce(on); },
+        {
+            {"border style", [&](DocumentWindow& w) {
+                 selectTextsOf(w, names);
+                 w.documentController().setBorderTypeOfSelectedFields(2);
+             }},
+            {"background to families", [&](DocumentWindow& w) {
+                 styleTextsOf(w, {QStringLiteral("u1"), QStringLiteral("ufam"), QStringLiteral("ubare")},
+                     textRuleOf(FormatBackgroundColor, 1, green));
+             }},
+            {"background to own level", [&](DocumentWindow& w) {
+                 styleTextsOf(w, names, textRuleOf(FormatBackgroundColor, 0, green));
+             }},
+            {"box again", [&](DocumentWindow& w) {
+                 selectTextsOf(w, {QStringLiteral("u2"), QStringLiteral("ufam"), QStringLiteral("ubare")});
+                 w.documentController().setLineAt(9 * 100 + 1);
+             }},
+        });
+}
+
 } // namespace
 } // namespace ziv::test
