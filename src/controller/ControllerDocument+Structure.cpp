@@ -941,6 +941,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     deletion->items = family.size();
     registerUndo([this, state = std::move(deletion)] {
         const bool owned = structureRecordsGiven && !state->spent;
+        outline().reserveForAddedItems(state->items);
         insertMultipleItems(state->records, owned);
         if (!owned)
             return;

@@ -28,6 +28,7 @@ QString idString(std::uint64_t id)
 }
 
 bool removedIdsListedWhenRead = true;
+bool addedIdsListedWhenRead = true;
 
 // The outline whose left statistics this thread is counting: the count asks the items for their
 // statistics too, and finds itself under way.
@@ -505,17 +506,24 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     else if (hasId && item->_listState == OutlineItem::ListState::None)
         notePending(item);
     if (notify && hasId) {
-        addAddedItems({item});
+        addAddedItem(item);
         // Noted as addModifiedItem notes an id, so that the item's next changes (its deletion by
         // an undo among them) find it listed without looking its text up.
         Dictionary& modified = *_modifiedItemsListForDifferentialSave;
         const std::uint64_t added = item->uniqueIdValue();
         if (!modifiedIdsNotedOnAdding) {
+            listIdsNotedOnAdding();
             modified.setObject(item->uniqueId(), idString(added));
         } else {
             if (modified.changeCount() != _modifiedIdsRecordedAt)
                 _modifiedIdsRecorded.clear();
-            modified.setObject(item->uniqueId(), idString(added));
+            if (addedIdsListedWhenRead) {
+                // Listed again when it was listed already, as setting the entry would leave it.
+                _modifiedIdsToList.emplace_back(added, item->uniqueId());
+            } else {
+                listIdsNotedOnAdding();
+                modified.setObject(item->uniqueId(), idString(added));
+            }
             _modifiedIdsRecorded.emplace(added, 0);
             _modifiedIdsRecordedAt = modified.changeCount();
         }
@@ -916,6 +924,47 @@ void Outline::addAddedItems(const std::vector<OutlineItem*>& items)
     }
 }
 
+void Outline::addAddedItem(OutlineItem* item)
+{
+    if (_addedItemsDict.add(item))
+        _addedItems.emplace_back(item);
+    _changedItemsDict.add(item);
+}
+
+void Outline::reserveForAddedItems(std::size_t count)
+{
+    _itemIdDictionary.reserve(std::size_t(_itemIdDictionary.count()) + count);
+    _addedItemsDict.reserve(std::size_t(_addedItemsDict.count()) + count);
+    _addedItems.reserve(_addedItems.size() + count);
+    _changedItemsDict.reserve(std::size_t(_changedItemsDict.count()) + count);
+    _modifiedIdsRecorded.reserve(_modifiedIdsRecorded.size() + count);
+    if (addedIdsListedWhenRead)
+        _modifiedIdsToList.reserve(_modifiedIdsToList.size() + count);
+}
+
+void Outline::listIdsNotedOnAdding() const
+{
+    if (_modifiedIdsToList.empty())
+        return;
+    Dictionary& modified = *_modifiedItemsListForDifferentialSave;
+    // The noted ids stand for entries already listed: listing them keeps them noted.
+    const bool inStep = modified.changeCount() == _modifiedIdsRecordedAt;
+    // Sized exactly when reserved: only a list at least doubling is, so that many small
+    // listings never copy it over and over.
+    if (qsizetype(_modifiedIdsToList.size()) >= std::max<qsizetype>(modified.count(), 64))
+        modified.reserve(modified.count() + qsizetype(_modifiedIdsToList.size()));
+    for (const auto& [id, value] : _modifiedIdsToList)
+        modified.setObject(value, idString(id));
+    std::vector<std::pair<std::uint64_t, Value>>().swap(_modifiedIdsToList);
+    if (inStep)
+        _modifiedIdsRecordedAt = modified.changeCount();
+}
+
+void Outline::setAddedIdsListedWhenRead(bool whenRead)
+{
+    addedIdsListedWhenRead = whenRead;
+}
+
 void Outline::addValueChangedItem(Item* item)
 {
     if (!item)
@@ -938,6 +987,7 @@ void Outline::addModifiedItem(Item* item)
         return;
     if (_itemIdDictionary.find(id) != item)
         return;
+    listIdsNotedOnAdding();
     modified.setObject(item->uniqueId(), idString(id));
     _modifiedIdsRecorded.emplace(id, 0);
     _modifiedIdsRecordedAt = modified.changeCount();
@@ -984,6 +1034,7 @@ ModifiedListsFreedAside& modifiedListsFreedAside()
 
 void Outline::clearModifiedItemsList()
 {
+    std::vector<std::pair<std::uint64_t, Value>>().swap(_modifiedIdsToList);
     Ref<Dictionary>& list = _modifiedItemsListForDifferentialSave;
     if (list->count() < kModifiedListFreedAsideFrom || isProcessEnding()) {
         list->removeAllObjects();
@@ -1005,6 +1056,7 @@ void Outline::clearModifiedItemsList()
 
 void Outline::markAllItemsAsModified()
 {
+    listIdsNotedOnAdding();
     for (OutlineItem* item : items())
         _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(item->uniqueIdValue()));
 }

@@ -167,8 +167,18 @@ public:
     // Whether the dictionary above is made when it is first read after removals (as it is) or
     // as each item is removed; tests compare the two.
     static void setRemovedIdsListedWhenRead(bool whenRead);
+    // Whether the ids of items registered with notice enter the modified list when it is next
+    // read or written (as they do) or as each item is registered; tests compare the two.
+    static void setAddedIdsListedWhenRead(bool whenRead);
     // id string -> unique id of each item to write at the next incremental save.
-    const Ref<Dictionary>& modifiedItems() const { return _modifiedItemsListForDifferentialSave; }
+    const Ref<Dictionary>& modifiedItems() const
+    {
+        listIdsNotedOnAdding();
+        return _modifiedItemsListForDifferentialSave;
+    }
+    // Room for this many items registered with notice, as an undone deletion restores them: the
+    // records they enter grow once, not step by step.
+    void reserveForAddedItems(std::size_t count);
     void clearChangedItemsList();
     void clearAddedItemsList();
     void clearValueChangedItemsList() { _valueChangedItemsDict.clear(); }
@@ -213,6 +223,11 @@ public:
 
 private:
     void countLeftStatisticsNow();
+    // Items registered with notice are listed as modified in the order they came, but their id
+    // texts are made only when the list is read or written otherwise: an undone deletion of
+    // 100,000 items spent a tenth of its time making texts that only the next save reads.
+    void listIdsNotedOnAdding() const;
+    void addAddedItem(OutlineItem* item);
     void rebuildOrderedLists();
     void placePendingItems();
     void compactOrderedList();
@@ -267,7 +282,9 @@ private:
     // node per id cost a cache miss or two at every look-up, and every command on 100,000 items
     // looks each one up.
     IdTable _modifiedIdsRecorded;
-    std::uint64_t _modifiedIdsRecordedAt = 0;
+    mutable std::uint64_t _modifiedIdsRecordedAt = 0;
+    // Ids (with the id values to list) noted on adding and not yet in the list, in order.
+    mutable std::vector<std::pair<std::uint64_t, Value>> _modifiedIdsToList;
     // Each listed item with the number of its listing; _familyRuleListings keeps every listing
     // in order, unlisted ones too until the list is next read.
     std::unordered_map<OutlineItem*, std::uint64_t> _familyRuleItemPlaces;

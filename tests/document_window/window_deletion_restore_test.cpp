@@ -536,3 +536,82 @@ TEST(DeletionRestoreRoutes, LargeUndoneDeletionsCountAndBookmarkAsOnThePlainRout
 
 } // namespace
 } // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct AddedIdsRouteRestored {
+    ~AddedIdsRouteRestored() { Outline::setAddedIdsListedWhenRead(true); }
+};
+
+// What the next save reads after each step: the modified list (texts of the items it names, in
+// its order, with the ids it lists them under) and the selection's items.
+struct ListedSeen {
+    QStringList modified;
+    QStringList selected;
+};
+
+ListedSeen listedSeenIn(DocumentWindow& window)
+{
+    ListedSeen seen;
+    ControllerDocument& controller = window.documentController();
+    Outline& register_ = controller.outline();
+    register_.modifiedItems()->forEach([&](const QString& text, const Value& id) {
+        OutlineItem* item = register_.itemWithUniqueID(id);
+        seen.modified << text + u'=' + (item ? textOf(item) : QStringLiteral("(none)"));
+    });
+    for (const Value& entry : *controller.selectedObjects()) {
+        ControllerItem* item = controller.itemWithPointer(entry.toDictionary());
+        seen.selected << (item ? textOf(item) : QStringLiteral("(none)"));
+    }
+    return seen;
+}
+
+// The ids of items an undo brings back enter the modified list when it is read, or one by one as
+// each item is registered: the list a save reads after the deletion, each undo (the first after
+// a save, so that it alone lists the items) and each redo, and the selection, are the same.
+TEST(DeletionRestoreRoutes, UndoneDeletionsListForTheNextSaveWhatListingOnRegisteringDoes)
+{
+    const AddedIdsRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path(), 300);
+    ASSERT_FALSE(path.isEmpty());
+    expectBothRoutesAlike(
+        [&](bool quick) {
+            std::vector<ListedSeen> seen;
+            RouteWindow w(path, quick, [](bool on) { Outline::setAddedIdsListedWhenRead(on); });
+            if (!w.open->opened)
+                return seen;
+            w.run(styleTree);
+            w.window().undoManager()->removeAllActions();
+            seen.push_back(listedSeenIn(w.window()));
+            w.run([](DocumentWindow& window) {
+                Ref<Array> selection = Array::create();
+                for (const QString& name : {QStringLiteral("a"), QStringLiteral("b1"), QStringLiteral("shut")})
+                    selection->addObject(itemNamed(window, name)->pointerDictionary());
+                for (int i = 20; i <= 250; ++i)
+                    selection->addObject(itemNamed(window, QStringLiteral("r%1").arg(i))->pointerDictionary());
+                window.documentController().setSelectedObjectsWithUndo(selection);
+                window.documentController().deleteSelectedItems();
+            });
+            seen.push_back(listedSeenIn(w.window()));
+            for (int round = 0; round < 2; ++round) {
+                // As a save leaves it: only what the undo changes is listed.
+                w.window().documentController().outline().clearModifiedItemsList();
+                w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+                seen.push_back(listedSeenIn(w.window()));
+                w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+                seen.push_back(listedSeenIn(w.window()));
+            }
+            return seen;
+        },
+        [](const ListedSeen& quick, const ListedSeen& plain, const QString& when) {
+            EXPECT_EQ(quick.modified, plain.modified) << qPrintable(when);
+            EXPECT_EQ(quick.selected, plain.selected) << qPrintable(when);
+            if (when == QStringLiteral("undone") || when == QStringLiteral("undone again"))
+                EXPECT_GT(quick.modified.size(), 230) << qPrintable(when);
+        });
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore

@@ -916,3 +916,70 @@ TEST(OutlineRegister, RemovedIdsListedWhenReadAsWhenRemoved)
     EXPECT_EQ(run(false), expected);
     EXPECT_EQ(run(true), expected);
 }
+
+// The ids of items registered with notice enter the modified list when it is next read or
+// written, not as each item comes: the list must read the same entries, values and order as
+// when each was listed at once, whatever came between (changes of other items, a clear, every
+// item marked, entries taken out), read seldom so that many wait together.
+TEST(OutlineRegister, IdsListedWhenReadGiveTheListAsListedOnRegistering)
+{
+    struct Restored {
+        ~Restored() { Outline::setAddedIdsListedWhenRead(true); }
+    } restored;
+    std::vector<QStringList> seenOnRoutes;
+    for (const bool whenRead : {true, false}) {
+        SCOPED_TRACE(whenRead ? "listed when read" : "listed on registering");
+        Outline::setAddedIdsListedWhenRead(whenRead);
+        Fixture f(30);
+        std::vector<Ref<OutlineItem>> items = f.kids;
+        QStringList seen;
+        // Ids are drawn at random: each entry is named by its item's place in the making order,
+        // and checked to list the item under its own id.
+        auto read = [&](int step) {
+            std::unordered_map<std::uint64_t, qsizetype> places;
+            for (size_t i = 0; i < items.size(); ++i)
+                places.emplace(items[i]->uniqueIdValue(), qsizetype(i));
+            QStringList entries;
+            f.outline.modifiedItems()->forEach([&](const QString& text, const Value& id) {
+                const auto place = places.find(id.toUInt64());
+                EXPECT_EQ(text, QString::number(id.toUInt64()));
+                entries << (place == places.end() ? QStringLiteral("?") : QString::number(place->second));
+            });
+            seen << QString::number(step) + u':' + entries.join(u',');
+        };
+        std::mt19937 random(11);
+        for (int step = 0; step < 800; ++step) {
+            const int what = int(random() % 20);
+            OutlineItem* some = items[random() % items.size()].get();
+            if (what < 8) {
+                // Several at once, as an undo restores a family.
+                const int many = what < 2 ? 40 : 1;
+                if (what == 0)
+                    f.outline.reserveForAddedItems(std::size_t(many));
+                for (int i = 0; i < many; ++i) {
+                    Ref<OutlineItem> added = newItem();
+                    items.back()->insertLowerItem(added.get());
+                    f.outline.addItem(added.get(), true, true);
+                    items.push_back(added);
+                }
+            } else if (what < 12) {
+                f.outline.addModifiedItem(some);
+            } else if (what < 14) {
+                some->setObject(Value(QStringLiteral("y%1").arg(step)), KeyValue, FieldText);
+            } else if (what < 15) {
+                f.outline.modifiedItems()->removeObjectForKey(QString::number(some->uniqueIdValue()));
+            } else if (what < 16) {
+                f.outline.clearModifiedItemsList();
+            } else if (what < 17) {
+                f.outline.markAllItemsAsModified();
+            } else if (what < 18) {
+                read(step);
+            }
+        }
+        read(-1);
+        seenOnRoutes.push_back(seen);
+    }
+    ASSERT_EQ(seenOnRoutes[0].size(), seenOnRoutes[1].size());
+    for (qsizetype i = 0; i < seenOnRoutes[0].size(); ++i)
+        ASSERT_EQ(seenOnRoutes[0][i].toStdString(), seenOnRoutes[1][i].toStdString()) << "read " << i;
+}
