@@ -51,6 +51,19 @@ BorderSeen borderSeenIn(DocumentWindow& window)
     return seen;
 }
 
+// Every item's text field, compiled style and drawn frames alike on both routes.
+void expectBordersSeenAlike(const BorderSeen& quick, const BorderSeen& plain, const QString& step)
+{
+    ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+    for (const auto& [name, seen] : plain) {
+        const BorderItemSeen& other = quick.at(name);
+        const std::string where = name.toStdString() + ", " + step.toStdString();
+        EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
+        EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
+        EXPECT_EQ(other.frames, seen.frames) << where;
+    }
+}
+
 // The line style of the top side of the border of the item's text, empty when it has none.
 QString topLineStyle(DocumentWindow& window, const QString& name)
 {
@@ -139,15 +152,7 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
         }
         return steps;
     };
-    expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
-        ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
-        for (const auto& [name, seen] : plain) {
-            const BorderItemSeen& other = quick.at(name);
-            EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << name.toStdString() << ", " << step.toStdString();
-            EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << name.toStdString() << ", " << step.toStdString();
-            EXPECT_EQ(other.frames, seen.frames) << name.toStdString() << ", " << step.toStdString();
-        }
-    });
+    expectBothRoutesAlike(history, expectBordersSeenAlike);
 }
 
 struct BoxRouteRestored {
@@ -386,14 +391,7 @@ TEST(BorderStyleRoutes, UnchangedTextsStayThroughUndoAndChangedOnesComeBack)
             return steps;
         };
         expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
-            ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
-            for (const auto& [name, seen] : plain) {
-                const BorderItemSeen& other = quick.at(name);
-                const std::string where = name.toStdString() + ", " + step.toStdString() + (bold ? ", bold" : ", border");
-                EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
-                EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
-                EXPECT_EQ(other.frames, seen.frames) << where;
-            }
+            expectBordersSeenAlike(quick, plain, step + (bold ? QStringLiteral(", bold") : QStringLiteral(", border")));
         });
     }
 }
@@ -477,16 +475,7 @@ TEST(BorderStyleRoutes, AlikeItemsSharingRecordsUndoAndRedoAsEntriesOfTheirOwn)
         }
         return steps;
     };
-    expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
-        ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
-        for (const auto& [name, seen] : plain) {
-            const BorderItemSeen& other = quick.at(name);
-            const std::string where = name.toStdString() + ", " + step.toStdString();
-            EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
-            EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
-            EXPECT_EQ(other.frames, seen.frames) << where;
-        }
-    });
+    expectBothRoutesAlike(history, expectBordersSeenAlike);
 }
 
 struct OwnRulesReadRouteRestored {
@@ -555,16 +544,7 @@ void expectRecordRoutesAlike(const QString& path, const QStringList& bordered, c
             }
             return steps;
         };
-        expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
-            ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
-            for (const auto& [name, seen] : plain) {
-                const BorderItemSeen& other = quick.at(name);
-                const std::string where = name.toStdString() + ", " + step.toStdString();
-                EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << where;
-                EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << where;
-                EXPECT_EQ(other.frames, seen.frames) << where;
-            }
-        });
+        expectBothRoutesAlike(history, expectBordersSeenAlike);
     }
 }
 

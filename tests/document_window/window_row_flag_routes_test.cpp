@@ -64,6 +64,25 @@ void expectSameSeen(const Seen& quick, const Seen& plain, const QString& when)
     EXPECT_EQ(quick.shownAndCheckbox, plain.shownAndCheckbox);
 }
 
+// The children of a long family, "pie long N" and "apple long N": every fourth with a checkbox,
+// every tenth with two children of its own, every twentieth of those collapsed.
+void appendLongFamilyRows(
+    std::vector<std::pair<QString, int>>& rows, QStringList& collapsed, QStringList& checkboxes, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const QString name = QStringLiteral("%1 long %2").arg(k % 3 ? "pie" : "apple").arg(k);
+        rows.push_back({name, 2});
+        if (k % 4 == 1)
+            checkboxes.append(name);
+        if (k % 10 == 5) {
+            rows.push_back({name + QStringLiteral(" x"), 3});
+            rows.push_back({name + QStringLiteral(" y"), 3});
+            if (k % 20 == 15)
+                collapsed.append(name);
+        }
+    }
+}
+
 // Families nested collapsed and open, checkboxes given by item, attribute rows shown under an
 // item and hidden under another, inline notes; "apple" and "pie" words for a filter. With a long
 // family, also a collapsed family "pie long" of more rows than a pane shows: numbered labels,
@@ -79,18 +98,7 @@ QString writeMixedTree(const QString& folder, bool withLongFamily = false)
     if (withLongFamily) {
         rows.push_back({QStringLiteral("pie long"), 1});
         collapsed.append(QStringLiteral("pie long"));
-        for (int k = 0; k < 90; ++k) {
-            const QString name = QStringLiteral("%1 long %2").arg(k % 3 ? "pie" : "apple").arg(k);
-            rows.push_back({name, 2});
-            if (k % 4 == 1)
-                checkboxes.append(name);
-            if (k % 10 == 5) {
-                rows.push_back({name + QStringLiteral(" x"), 3});
-                rows.push_back({name + QStringLiteral(" y"), 3});
-                if (k % 20 == 15)
-                    collapsed.append(name);
-            }
-        }
+        appendLongFamilyRows(rows, collapsed, checkboxes, 90);
         rows.push_back({QStringLiteral("pie e"), 1});
     }
     const QString path = writeTree(folder, rows, collapsed, checkboxes);
@@ -180,18 +188,7 @@ QString writeKeptFamilyTree(const QString& folder)
     std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"pie a2", 2}, {"pie long", 1}};
     QStringList collapsed {"apple a"};
     QStringList checkboxes {"pie a1"};
-    for (int k = 0; k < 120; ++k) {
-        const QString name = QStringLiteral("%1 long %2").arg(k % 3 ? "pie" : "apple").arg(k);
-        rows.push_back({name, 2});
-        if (k % 4 == 1)
-            checkboxes.append(name);
-        if (k % 10 == 5) {
-            rows.push_back({name + QStringLiteral(" x"), 3});
-            rows.push_back({name + QStringLiteral(" y"), 3});
-            if (k % 20 == 15)
-                collapsed.append(name);
-        }
-    }
+    appendLongFamilyRows(rows, collapsed, checkboxes, 120);
     rows.push_back({QStringLiteral("pie e"), 1});
     const QString path = writeTree(folder, rows, collapsed, checkboxes);
     if (path.isEmpty())
