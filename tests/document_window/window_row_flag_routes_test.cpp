@@ -64,6 +64,40 @@ void expectSameSeen(const Seen& quick, const Seen& plain, const QString& when)
     EXPECT_EQ(quick.shownAndCheckbox, plain.shownAndCheckbox);
 }
 
+// What a window shows after opening and after each step, on the plain route ([0]) and the quick
+// one ([1]), and how far `counter` went on each.
+struct StepsSeenOnBothRoutes {
+    std::vector<Seen> seen[2];
+    std::uint64_t counted[2] = {0, 0};
+};
+
+StepsSeenOnBothRoutes seenOnBothRoutes(const QString& path, const std::function<void(bool)>& setRoute,
+    const std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>& steps,
+    const std::function<std::uint64_t()>& counter)
+{
+    StepsSeenOnBothRoutes routes;
+    for (bool quick : {false, true}) {
+        const std::uint64_t before = counter();
+        RouteWindow route(path, quick, setRoute);
+        EXPECT_TRUE(route.open->opened);
+        if (!route.open->opened)
+            return routes;
+        route.window().resize(700, 500);
+        // The window's timers (its drawing area brought up to date half a second after it was
+        // made up, the resize settling) fire before the steps: on a busy machine they otherwise
+        // fell into a step on one route and not on the other.
+        QTest::qWait(700);
+        QApplication::processEvents();
+        routes.seen[quick].push_back(seenIn(route.window()));
+        for (const auto& [name, step] : steps) {
+            route.run(step);
+            routes.seen[quick].push_back(seenIn(route.window()));
+        }
+        routes.counted[quick] = counter() - before;
+    }
+    return routes;
+}
+
 // The children of a long family, "pie long N" and "apple long N": every fourth with a checkbox,
 // every tenth with two children of its own, every twentieth of those collapsed.
 void appendLongFamilyRows(
@@ -371,35 +405,18 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
                 window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
             }},
     };
-    std::vector<Seen> routes[2];
-    for (bool quick : {false, true}) {
-        const std::uint64_t stackedBefore = listed_row_stacking::rowsStackedAsListed();
-        RouteWindow route(path, quick, [](bool on) { listed_row_stacking::setQuickRoute(on); });
-        ASSERT_TRUE(route.open->opened);
-        route.window().resize(700, 500);
-        // The window's timers (its drawing area brought up to date half a second after it was
-        // made up, the resize settling) fire before the steps: on a busy machine they otherwise
-        // fell into a step on one route and not on the other.
-        QTest::qWait(700);
-        QApplication::processEvents();
-        routes[quick].push_back(seenIn(route.window()));
-        for (const auto& [name, step] : steps) {
-            route.run(step);
-            routes[quick].push_back(seenIn(route.window()));
-        }
-        // The long family's rows, each time it was expanded again (with their cells made),
-        // were stacked as listed.
-        const std::uint64_t stacked = listed_row_stacking::rowsStackedAsListed() - stackedBefore;
-        if (quick)
-            EXPECT_GT(stacked, 2u * 90u);
-        else
-            EXPECT_EQ(stacked, 0u);
-    }
-    ASSERT_EQ(routes[0].size(), steps.size() + 1);
-    ASSERT_EQ(routes[1].size(), routes[0].size());
-    for (size_t i = 0; i < routes[0].size(); ++i)
-        expectSameSeen(routes[1][i], routes[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
-    EXPECT_NE(routes[1].front().rows, routes[1].back().rows);
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
+        path, [](bool on) { listed_row_stacking::setQuickRoute(on); }, steps,
+        [] { return listed_row_stacking::rowsStackedAsListed(); });
+    // The long family's rows, each time it was expanded again (with their cells made), were
+    // stacked as listed.
+    EXPECT_GT(routes.counted[1], 2u * 90u);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
+    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
+    for (size_t i = 0; i < routes.seen[0].size(); ++i)
+        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    EXPECT_NE(routes.seen[1].front().rows, routes.seen[1].back().rows);
 }
 
 // Expanding a large family again, with nothing laid out since it collapsed, leaves its rows'
@@ -485,31 +502,16 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
         {"collapsed and expanded after it", toggleLong({false, true})},
         {"collapsed and expanded twice more", toggleLong({false, true, false, true})},
     };
-    std::vector<Seen> routes[2];
-    for (bool quick : {false, true}) {
-        const std::uint64_t keptBefore = kept_family_frames::rowsFoundKept();
-        RouteWindow route(path, quick, [](bool on) { kept_family_frames::setQuickRoute(on, 16); });
-        ASSERT_TRUE(route.open->opened);
-        route.window().resize(700, 500);
-        // The window's timers fire before the steps, as in the test above.
-        QTest::qWait(700);
-        QApplication::processEvents();
-        routes[quick].push_back(seenIn(route.window()));
-        for (const auto& [name, step] : steps) {
-            route.run(step);
-            routes[quick].push_back(seenIn(route.window()));
-        }
-        // The family was found with its rows' frames kept several times, on the quick route only.
-        const std::uint64_t kept = kept_family_frames::rowsFoundKept() - keptBefore;
-        if (quick)
-            EXPECT_GE(kept, 3u * 120u);
-        else
-            EXPECT_EQ(kept, 0u);
-    }
-    ASSERT_EQ(routes[0].size(), steps.size() + 1);
-    ASSERT_EQ(routes[1].size(), routes[0].size());
-    for (size_t i = 0; i < routes[0].size(); ++i)
-        expectSameSeen(routes[1][i], routes[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
+        path, [](bool on) { kept_family_frames::setQuickRoute(on, 16); }, steps,
+        [] { return kept_family_frames::rowsFoundKept(); });
+    // The family was found with its rows' frames kept several times, on the quick route only.
+    EXPECT_GE(routes.counted[1], 3u * 120u);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
+    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
+    for (size_t i = 0; i < routes.seen[0].size(); ++i)
+        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
 }
 
 } // namespace ziv::test
