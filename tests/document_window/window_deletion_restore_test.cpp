@@ -103,13 +103,20 @@ void expectSame(const DeletionSeen& quick, const DeletionSeen& plain, const QStr
     EXPECT_EQ(differing, 0);
 }
 
+// The styled families the deletion tests start from: "a" and "b" with children, "shut" collapsed
+// with one child, then "c" and "d".
+std::vector<std::pair<QString, int>> styledFamilyRows()
+{
+    return {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2}, {"b2", 2}, {"shut", 1},
+        {"shut1", 2}, {"c", 1}, {"d", 1}};
+}
+
 // A numbered family, a family in a larger type with notes, a collapsed family, and plain rows
 // around them: their items hold compiled stylesheets of several kinds.
 // With hundreds of plain rows, a deletion is large enough for its data to be made on several cores.
 QString writeStyledTree(const QString& folder, int plainRows = 30)
 {
-    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1},
-        {"b1", 2}, {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    std::vector<std::pair<QString, int>> rows = styledFamilyRows();
     for (int i = 1; i <= plainRows; ++i)
         rows.emplace_back(QStringLiteral("r%1").arg(i), i % 7 == 0 ? 3 : 2);
     return writeTree(folder, rows, {QStringLiteral("shut")});
@@ -341,8 +348,7 @@ TEST(DeletionRestoreRoutes, RestoredRowsWithTheirHandlesDueLayOutAndLabelAsWithH
     // The styled families, then long rows of handles under the top item, some with a child and
     // one with a checkbox. Past a thousand changed rows, the rows off screen are not laid out
     // after the undo: their handles stay due until they come into view or are read.
-    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1},
-        {"b1", 2}, {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    std::vector<std::pair<QString, int>> rows = styledFamilyRows();
     for (int i = 1; i <= 1500; ++i)
         rows.emplace_back(QStringLiteral("p%1").arg(i), i % 9 == 0 ? 2 : 1);
     const QString path = writeTree(folder.path(), rows, {QStringLiteral("shut")}, {QStringLiteral("p3")});
@@ -464,8 +470,7 @@ TEST(DeletionRestoreRoutes, LargeUndoneDeletionsCountAndBookmarkAsOnThePlainRout
 {
     const ReadAlongsideRoutesRestored restore;
     QTemporaryDir folder;
-    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1},
-        {"b1", 2}, {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    std::vector<std::pair<QString, int>> rows = styledFamilyRows();
     for (int i = 1; i <= 17000; ++i)
         rows.emplace_back(QStringLiteral("r%1 %2").arg(i).arg(i % 3 == 0 ? QStringLiteral("two words") : QString()),
             i % 6 == 0 ? 2 : 1);
