@@ -4,6 +4,7 @@
 
 #include "model/ModelHooks.h"
 #include "views/text/TextDrawingManager.h"
+#include "views/text/TextGeometryManager.h"
 
 #include <QImage>
 #include <QPainter>
@@ -134,4 +135,78 @@ TEST(TextDrawing, ControlCharacterMarksOnlyForTextFieldsWhenAsked)
     };
     EXPECT_EQ(ink(QStringLiteral("column_1")), 0) << "no marks in a number field";
     ModelHooks::fieldTypeForItem() = installed;
+}
+
+// Shorter texts drawn again (or drawn after they were measured) keep their layout while they are
+// unchanged, and draw what a fresh layout draws; an edit in place, another object or a text pushed
+// out by newer ones is laid out.
+TEST(TextDrawing, ShortTextsDrawnAgainKeepTheirLayoutAndDrawAsLaidOutAfresh)
+{
+    struct RouteRestored {
+        ~RouteRestored() { KeptTextSystems::setRoute(true); }
+    } restored;
+    TextDrawingManager& manager = TextDrawingManager::sharedInstance();
+    auto draw = [&](const AttributedString& string, double width, int* layouts = nullptr) {
+        QImage image(220, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const int before = manager.drawnTextLayouts();
+        manager.drawText(painter, &string, {0, string.length()}, QSizeF(width, 60), QPointF(), false, false,
+            nullptr, nullptr, nullptr, QString());
+        if (layouts)
+            *layouts = manager.drawnTextLayouts() - before;
+        return image;
+    };
+    auto fresh = [&](const AttributedString& string, double width) {
+        KeptTextSystems::setRoute(false);
+        QImage image = draw(string, width);
+        KeptTextSystems::setRoute(true);
+        return image;
+    };
+    const Ref<AttributedString> first = text(QStringLiteral("first text of a row"));
+    const Ref<AttributedString> second = text(QStringLiteral("a second, longer text that wraps in a narrow field"));
+    int layouts = -1;
+    draw(*first, 200);
+    draw(*second, 200);
+
+    EXPECT_EQ(draw(*first, 200, &layouts), fresh(*first, 200));
+    EXPECT_EQ(layouts, 0) << "drawn again unchanged";
+    EXPECT_EQ(draw(*second, 80, &layouts), fresh(*second, 80)) << "a narrower field wraps it anew";
+    EXPECT_EQ(layouts, 0);
+
+    first->appendAttributedString(*text(QStringLiteral(" grown")));
+    const QImage edited = draw(*first, 200, &layouts);
+    EXPECT_EQ(layouts, 1) << "an edit in place";
+    EXPECT_EQ(edited, fresh(*first, 200));
+    EXPECT_NE(edited, fresh(*text(QStringLiteral("first text of a row")), 200)) << "never drawn stale";
+
+    EXPECT_EQ(draw(*first->mutableCopy(), 200, &layouts), edited);
+    EXPECT_EQ(layouts, 1) << "another object";
+
+    std::vector<Ref<AttributedString>> newer;
+    for (std::size_t i = 0; i < KeptTextSystems::Capacity; ++i) {
+        newer.push_back(text(QString::number(i)));
+        draw(*newer.back(), 200);
+    }
+    EXPECT_EQ(draw(*second, 80, &layouts), fresh(*second, 80));
+    EXPECT_EQ(layouts, 1) << "pushed out by newer texts";
+    EXPECT_EQ(draw(*newer.back(), 200, &layouts), fresh(*newer.back(), 200));
+    EXPECT_EQ(layouts, 0);
+
+    // A row measured and then drawn lays its text in once.
+    const Ref<AttributedString> measured = text(QStringLiteral("a text measured before it is drawn"));
+    TextGeometryManager measurer;
+    const QSizeF size = measurer.requiredSizeImpl(measured.get(), QSizeF(200, UnlimitedContainerHeight), nullptr,
+        false, false, nullptr);
+    EXPECT_EQ(draw(*measured, 200, &layouts), fresh(*measured, 200));
+    EXPECT_EQ(layouts, 0);
+    KeptTextSystems::setRoute(false);
+    EXPECT_EQ(measurer.requiredSizeImpl(measured.get(), QSizeF(200, UnlimitedContainerHeight), nullptr, false,
+                  false, nullptr),
+        size);
+
+    draw(*second, 80);
+    draw(*first, 200);
+    draw(*second, 80, &layouts);
+    EXPECT_EQ(layouts, 1) << "off, one system lays in each text drawn after another";
 }

@@ -103,9 +103,13 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
         system->setString(*string);
         _bigTextLayouts += system->layoutCount() - before;
     } else {
+        if (TextSystem* kept = KeptTextSystems::shared().systemFor(*string))
+            system = kept;
         system->setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
         system->setContainerWidth(width);
+        const int before = system->layoutCount();
         system->setString(*string);
+        _drawnTextLayouts += system->layoutCount() - before;
         if (bigTexts && !field.isNull())
             bigTexts->erase(field);
     }

@@ -4,7 +4,7 @@
 // characters keep a laid-out text system of their own per item field between drawings.
 #pragma once
 
-#include "views/text/TextSystem.h"
+#include "views/text/KeptTextSystems.h"
 
 #include <QColor>
 #include <QList>
@@ -52,8 +52,6 @@ struct BigTextEntry {
 };
 using BigTextCache = std::unordered_map<QString, BigTextEntry>;
 
-// Texts longer than this keep their own text system.
-inline constexpr qsizetype BigTextThreshold = 2500;
 
 class TextDrawingManager {
 public:
@@ -79,6 +77,8 @@ public:
 
     // How many big-text systems were laid out afresh (for tests and benchmarks).
     int bigTextLayouts() const { return _bigTextLayouts; }
+    // How many shorter texts the screen drawer laid out afresh (for tests and benchmarks).
+    int drawnTextLayouts() const { return _drawnTextLayouts; }
     // The marks of every item field drawn while recording is on (for tests): what was laid over
     // which text.
     struct DrawnHighlights {
@@ -99,6 +99,7 @@ private:
     // Made on the first drawing, so on the main thread whichever thread asked for the manager.
     std::unique_ptr<TextSystem> _system;
     int _bigTextLayouts = 0;
+    int _drawnTextLayouts = 0;
     bool _recordingHighlights = false;
     std::vector<DrawnHighlights> _recordedHighlights;
 };

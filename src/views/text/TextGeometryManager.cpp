@@ -1,6 +1,7 @@
 #include "views/text/TextGeometryManager.h"
 
 #include "platform/services/MainThread.h"
+#include "views/text/KeptTextSystems.h"
 #include "platform/text/Font.h"
 #include "toolbox/AdvancedLog.h"
 
@@ -52,8 +53,14 @@ TextGeometryManager::~TextGeometryManager() = default;
 
 void TextGeometryManager::prepare(const AttributedString& string, double width, bool allowHyphenation)
 {
-    if (!_system)
-        _system = std::make_unique<TextSystem>();
+    // Short texts are measured in the systems the screen's drawer draws them with, so a row
+    // measured and then drawn lays its texts in once.
+    _system = string.length() <= BigTextThreshold ? KeptTextSystems::shared().systemFor(string) : nullptr;
+    if (!_system) {
+        if (!_ownSystem)
+            _ownSystem = std::make_unique<TextSystem>();
+        _system = _ownSystem.get();
+    }
     _system->setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
     _system->setContainerWidth(width);
     _system->setString(string);

@@ -60,8 +60,12 @@ private:
     void prepare(const AttributedString& string, double width, bool allowHyphenation);
 
     Ref<AttributedString> _dummyStr;
-    // Made on the first measurement, so on the main thread whichever thread made the manager.
-    std::unique_ptr<TextSystem> _system;
+    // Made on the first measurement of a text not kept among the shared systems, so on the main
+    // thread whichever thread made the manager.
+    std::unique_ptr<TextSystem> _ownSystem;
+    // The system the last text was laid into: the own one or a shared one (valid until the next
+    // measurement or drawing).
+    TextSystem* _system = nullptr;
     bool _busy = true;
 };
 

@@ -133,6 +133,10 @@ void TextSystem::setString(const AttributedString& string)
     // The stops come in the layout's units, as the document lays out in points.
     setTextDocumentFromAttributedString(*_document, string);
     sizeAttachments(string);
+    if (_keepsShapedLines)
+        for (QTextBlock block = _document->begin(); block.isValid(); block = block.next())
+            if (QTextLayout* layout = block.layout())
+                layout->setCacheEnabled(true);
 }
 
 void TextSystem::sizeAttachments(const AttributedString& string)

@@ -48,6 +48,9 @@ public:
     void invalidate() { _identity = 0; }
     void setContainerWidth(double width);
     double containerWidth() const { return _width; }
+    // On, the lines keep their shaped glyphs between drawings (Qt's layout otherwise shapes
+    // every line again each time it draws it); for systems kept for texts drawn again.
+    void setKeepsShapedLines(bool on) { _keepsShapedLines = on; }
     // Qt's text layout does not hyphenate; the factor is kept for what asks for it.
     void setHyphenationFactor(double factor) { _hyphenationFactor = factor; }
     double hyphenationFactor() const { return _hyphenationFactor; }
@@ -97,6 +100,7 @@ private:
     int _layoutCount = 0;
     double _width = 512;
     double _hyphenationFactor = 0;
+    bool _keepsShapedLines = false;
 };
 
 // The size at which an attachment character is laid out: its picture's size, else a file icon's.

@@ -1,0 +1,45 @@
+#include "views/text/KeptTextSystems.h"
+
+namespace ziv {
+
+namespace {
+bool keptTextSystems = true;
+} // namespace
+
+KeptTextSystems& KeptTextSystems::shared()
+{
+    static KeptTextSystems kept;
+    return kept;
+}
+
+void KeptTextSystems::setRoute(bool on)
+{
+    keptTextSystems = on;
+}
+
+bool KeptTextSystems::route()
+{
+    return keptTextSystems;
+}
+
+TextSystem* KeptTextSystems::systemFor(const AttributedString& string)
+{
+    if (!keptTextSystems)
+        return nullptr;
+    if (const auto found = _byIdentity.find(string.identity()); found != _byIdentity.end()) {
+        _entries.splice(_entries.begin(), _entries, found->second);
+        return _entries.front().system.get();
+    }
+    if (_entries.size() < Capacity) {
+        _entries.push_front({string.identity(), std::make_unique<TextSystem>()});
+        _entries.front().system->setKeepsShapedLines(true);
+    } else {
+        _entries.splice(_entries.begin(), _entries, std::prev(_entries.end()));
+        _byIdentity.erase(_entries.front().identity);
+        _entries.front().identity = string.identity();
+    }
+    _byIdentity.emplace(string.identity(), _entries.begin());
+    return _entries.front().system.get();
+}
+
+} // namespace ziv
