@@ -1,5 +1,6 @@
 #include "document_window/ToolbarCatalogue.h"
 
+#include <string_view>
 #include <unordered_map>
 
 namespace ziv {
@@ -134,10 +135,18 @@ const ToolbarItemSpec* toolbarItemSpec(const QString& identifier)
 
 QString toolbarIdentifier(const char* exportedName)
 {
-    for (const ToolbarItemSpec& spec : toolbarItemSpecs())
-        if (qstrcmp(spec.exportedName, exportedName) == 0)
-            return QString::fromUtf8(spec.identifier);
-    return {};
+    // Asked by name for every item each time the toolbar is validated, after every event.
+    static const std::unordered_map<std::string_view, QString> byExportedName = [] {
+        std::unordered_map<std::string_view, QString> map;
+        for (const ToolbarItemSpec& spec : toolbarItemSpecs())
+            if (spec.exportedName)
+                map.emplace(spec.exportedName, QString::fromUtf8(spec.identifier));
+        return map;
+    }();
+    if (!exportedName)
+        return {};
+    const auto found = byExportedName.find(exportedName);
+    return found == byExportedName.end() ? QString() : found->second;
 }
 
 QStringList toolbarAllowedItemIdentifiers()
