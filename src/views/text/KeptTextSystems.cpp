@@ -37,6 +37,7 @@ TextSystem* KeptTextSystems::systemFor(const AttributedString& string)
         _entries.splice(_entries.begin(), _entries, std::prev(_entries.end()));
         _byIdentity.erase(_entries.front().identity);
         _entries.front().identity = string.identity();
+        _entries.front().system->clear();
     }
     _byIdentity.emplace(string.identity(), _entries.begin());
     return _entries.front().system.get();

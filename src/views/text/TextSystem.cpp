@@ -139,6 +139,13 @@ void TextSystem::setString(const AttributedString& string)
                 layout->setCacheEnabled(true);
 }
 
+void TextSystem::clear()
+{
+    _document->clear();
+    _identity = 0;
+    _length = 0;
+}
+
 void TextSystem::sizeAttachments(const AttributedString& string)
 {
     showAttachmentPictures(*_document, string);

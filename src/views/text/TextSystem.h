@@ -46,6 +46,9 @@ public:
     void setString(const AttributedString& string);
     // Forgets the held string, so the next setString lays it in whatever it is.
     void invalidate() { _identity = 0; }
+    // Empties the text, so that a system given to another string does not lay the old one out
+    // again for the new width first.
+    void clear();
     void setContainerWidth(double width);
     double containerWidth() const { return _width; }
     // On, the lines keep their shaped glyphs between drawings (Qt's layout otherwise shapes
