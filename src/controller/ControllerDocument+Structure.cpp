@@ -63,6 +63,15 @@ struct DeletionRecords {
     ~DeletionRecords();
 };
 
+// The keys of every deletion's records, five to each deleted item, kept as the program's own
+// texts: each record entry made and freed a copy of its key, a tenth of a large deletion.
+const bool structureRecordKeysRegistered = [] {
+    registerDictionaryKeys({kRecordItem, kRecordParent, kRecordAttributeParent, kRecordUpper, kRecordLower,
+        kRecordTop, kRecordPositionParent, kRecordPositionIndex, kRecordPositionAttribute, kRecordDestination,
+        kRecordMode});
+    return true;
+}();
+
 bool structureRecordsGiven = true;
 
 bool structureRecordsFreedAside = true;
