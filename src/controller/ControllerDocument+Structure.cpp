@@ -94,6 +94,8 @@ bool structureMadeItemsFlat = true;
 
 bool structureSelectionKept = true;
 
+bool structureShownSelectionKeptAgain = true;
+
 bool structureOwnFieldsMadeAsStored = true;
 
 bool structureGivenEntriesMadeFlat = true;
@@ -539,6 +541,11 @@ void structure_support::setUnchangedSelectionKept(bool kept)
     structureSelectionKept = kept;
 }
 
+void structure_support::setShownSelectionKeptAgain(bool kept)
+{
+    structureShownSelectionKeptAgain = kept;
+}
+
 void structure_support::setOwnFieldsMadeAsStored(bool stored)
 {
     structureOwnFieldsMadeAsStored = stored;
@@ -843,8 +850,30 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                 c.setSelectedObjectsWithUndo(list);
         }
     };
-    if (!_selectedObjects->isEmpty() && !UnchangedSelection::keep(*this, _selectedObjects))
-        setSelectedObjectsWithUndo(displayedSelectedObjects());
+    if (!_selectedObjects->isEmpty() && !UnchangedSelection::keep(*this, _selectedObjects)) {
+        const Ref<Array> shown = displayedSelectedObjects();
+        UndoManager* manager = undoManager();
+        FieldEditor* editor = textview();
+        const auto wholeEntry = [](const Value& value) {
+            const Ref<Dictionary> entry = value.toDictionary();
+            return entry && !entry->containsKey(TextRange) && !selection_entries::hasTextId(*entry);
+        };
+        // Every entry still shown, whole fields or items: the set renews the derived lists alone,
+        // and its undo would set the same entries again where a redo replays it, with the lists
+        // as this set leaves them (after an undone deletion of 100,000 items, a set as long as
+        // the rest of the redo). There the same entries are kept as they are, as above.
+        if (structureShownSelectionKeptAgain && manager && manager->isUndoRegistrationEnabled()
+            && shown->count() == _selectedObjects->count() && !(editor && editor->editingItem())
+            && std::all_of(shown->begin(), shown->end(), wholeEntry)) {
+            manager->disableUndoRegistration();
+            setSelectedObjectsWithUndo(shown);
+            manager->enableUndoRegistration();
+            const Ref<Array> again = shown->mutableCopy();
+            registerUndo([this, again] { UnchangedSelection::keepOrSet(*this, again); });
+        } else {
+            setSelectedObjectsWithUndo(shown);
+        }
+    }
     removeInvalidConnections();
     if (_outliner_document) {
         if (documentAttributes()->boolForKey(QStringLiteral("window.show_map")))
