@@ -868,8 +868,8 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
             manager->disableUndoRegistration();
             setSelectedObjectsWithUndo(shown);
             manager->enableUndoRegistration();
-            const Ref<Array> again = shown->mutableCopy();
-            registerUndo([this, again] { UnchangedSelection::keepOrSet(*this, again); });
+            // The set copied the entries: the list is the record's alone.
+            registerUndo([this, shown] { UnchangedSelection::keepOrSet(*this, shown); });
         } else {
             setSelectedObjectsWithUndo(shown);
         }

@@ -134,33 +134,50 @@ void styleTree(DocumentWindow& window)
     setFieldText(itemNamed(window, QStringLiteral("shut1")), FieldComment, QStringLiteral("a hidden note"));
 }
 
-// The rows named deleted, then undone and redone twice, on the route `setRoute` sets: what the
-// window shows after each step.
-std::vector<DeletionSeen> deletionHistory(
-    const QString& path, bool quick, const std::function<void(bool)>& setRoute, const QStringList& deleted)
+// The rows named deleted (as whole items, or by the field given), then undone and redone twice,
+// on the route `setRoute` sets: what `look` sees in the window after each step. With
+// `selectedFirst`, they are selected in an event of their own before the deletion, as a user
+// selects and then deletes; else in the deletion's event.
+template <class Look>
+auto deletionSteps(const QString& path, bool quick, const std::function<void(bool)>& setRoute,
+    const QStringList& deleted, const Look& look, bool selectedFirst = false, const QString& field = {})
 {
-    std::vector<DeletionSeen> seen;
+    std::vector<decltype(look(std::declval<DocumentWindow&>()))> seen;
     RouteWindow w(path, quick, setRoute);
     if (!w.open->opened)
         return seen;
     w.run(styleTree);
-    w.window().undoManager()->removeAllActions();
-    seen.push_back(deletionSeenIn(w.window()));
-    w.run([&deleted](DocumentWindow& window) {
+    const auto select = [&deleted, &field](DocumentWindow& window) {
         Ref<Array> selection = Array::create();
-        for (const QString& name : deleted)
-            selection->addObject(itemNamed(window, name)->pointerDictionary());
+        for (const QString& name : deleted) {
+            ControllerItem* item = itemNamed(window, name);
+            selection->addObject(field.isNull() ? item->pointerDictionary() : item->pointerDictionaryWithField(field));
+        }
         window.documentController().setSelectedObjectsWithUndo(selection);
+    };
+    if (selectedFirst)
+        w.run(select);
+    w.window().undoManager()->removeAllActions();
+    seen.push_back(look(w.window()));
+    w.run([&](DocumentWindow& window) {
+        if (!selectedFirst)
+            select(window);
         window.documentController().deleteSelectedItems();
     });
-    seen.push_back(deletionSeenIn(w.window()));
+    seen.push_back(look(w.window()));
     for (int round = 0; round < 2; ++round) {
         w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-        seen.push_back(deletionSeenIn(w.window()));
+        seen.push_back(look(w.window()));
         w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-        seen.push_back(deletionSeenIn(w.window()));
+        seen.push_back(look(w.window()));
     }
     return seen;
+}
+
+std::vector<DeletionSeen> deletionHistory(
+    const QString& path, bool quick, const std::function<void(bool)>& setRoute, const QStringList& deleted)
+{
+    return deletionSteps(path, quick, setRoute, deleted, deletionSeenIn);
 }
 
 TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRoutes)
@@ -685,30 +702,10 @@ TEST(DeletionRestoreRoutes, RedoneDeletionsKeepingTheShownSelectionEndAsSettingI
         using Seen = std::pair<DeletionSeen, SelectionSeen>;
         expectBothRoutesAlike(
             [&](bool quick) {
-                std::vector<Seen> seen;
-                RouteWindow w(path, quick, structure_support::setShownSelectionKeptAgain);
-                if (!w.open->opened)
-                    return seen;
-                w.run(styleTree);
-                w.run([&c](DocumentWindow& window) {
-                    Ref<Array> selection = Array::create();
-                    for (const QString& name : c.selected)
-                        selection->addObject(c.field.isNull() ? itemNamed(window, name)->pointerDictionary()
-                                                              : itemNamed(window, name)->pointerDictionaryWithField(c.field));
-                    window.documentController().setSelectedObjectsWithUndo(selection);
-                });
-                w.window().undoManager()->removeAllActions();
-                const auto look = [&w] { return Seen {deletionSeenIn(w.window()), selectionSeenIn(w.window())}; };
-                seen.push_back(look());
-                w.run([](DocumentWindow& window) { window.documentController().deleteSelectedItems(); });
-                seen.push_back(look());
-                for (int round = 0; round < 2; ++round) {
-                    w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-                    seen.push_back(look());
-                    w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-                    seen.push_back(look());
-                }
-                return seen;
+                return deletionSteps(
+                    path, quick, structure_support::setShownSelectionKeptAgain, c.selected,
+                    [](DocumentWindow& window) { return Seen {deletionSeenIn(window), selectionSeenIn(window)}; },
+                    true, c.field);
             },
             [](const Seen& quick, const Seen& plain, const QString& when) {
                 expectSame(quick.first, plain.first, when);
