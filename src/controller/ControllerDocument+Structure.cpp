@@ -63,6 +63,15 @@ struct DeletionRecords {
     ~DeletionRecords();
 };
 
+// The keys of every deletion's records, five to each deleted item, kept as the program's own
+// texts: each record entry made and freed a copy of its key, a tenth of a large deletion.
+const bool structureRecordKeysRegistered = [] {
+    registerDictionaryKeys({kRecordItem, kRecordParent, kRecordAttributeParent, kRecordUpper, kRecordLower,
+        kRecordTop, kRecordPositionParent, kRecordPositionIndex, kRecordPositionAttribute, kRecordDestination,
+        kRecordMode});
+    return true;
+}();
+
 bool structureRecordsGiven = true;
 
 bool structureRecordsFreedAside = true;
@@ -84,6 +93,8 @@ DeletionRecords::~DeletionRecords()
 bool structureMadeItemsFlat = true;
 
 bool structureSelectionKept = true;
+
+bool structureShownSelectionKeptAgain = true;
 
 bool structureOwnFieldsMadeAsStored = true;
 
@@ -530,6 +541,11 @@ void structure_support::setUnchangedSelectionKept(bool kept)
     structureSelectionKept = kept;
 }
 
+void structure_support::setShownSelectionKeptAgain(bool kept)
+{
+    structureShownSelectionKeptAgain = kept;
+}
+
 void structure_support::setOwnFieldsMadeAsStored(bool stored)
 {
     structureOwnFieldsMadeAsStored = stored;
@@ -834,8 +850,30 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                 c.setSelectedObjectsWithUndo(list);
         }
     };
-    if (!_selectedObjects->isEmpty() && !UnchangedSelection::keep(*this, _selectedObjects))
-        setSelectedObjectsWithUndo(displayedSelectedObjects());
+    if (!_selectedObjects->isEmpty() && !UnchangedSelection::keep(*this, _selectedObjects)) {
+        const Ref<Array> shown = displayedSelectedObjects();
+        UndoManager* manager = undoManager();
+        FieldEditor* editor = textview();
+        const auto wholeEntry = [](const Value& value) {
+            const Ref<Dictionary> entry = value.toDictionary();
+            return entry && !entry->containsKey(TextRange) && !selection_entries::hasTextId(*entry);
+        };
+        // Every entry still shown, whole fields or items: the set renews the derived lists alone,
+        // and its undo would set the same entries again where a redo replays it, with the lists
+        // as this set leaves them (after an undone deletion of 100,000 items, a set as long as
+        // the rest of the redo). There the same entries are kept as they are, as above.
+        if (structureShownSelectionKeptAgain && manager && manager->isUndoRegistrationEnabled()
+            && shown->count() == _selectedObjects->count() && !(editor && editor->editingItem())
+            && std::all_of(shown->begin(), shown->end(), wholeEntry)) {
+            manager->disableUndoRegistration();
+            setSelectedObjectsWithUndo(shown);
+            manager->enableUndoRegistration();
+            // The set copied the entries: the list is the record's alone.
+            registerUndo([this, shown] { UnchangedSelection::keepOrSet(*this, shown); });
+        } else {
+            setSelectedObjectsWithUndo(shown);
+        }
+    }
     removeInvalidConnections();
     if (_outliner_document) {
         if (documentAttributes()->boolForKey(QStringLiteral("window.show_map")))

@@ -48,6 +48,10 @@ void setPastedRecordsFreedAside(bool aside);
 // selection again would give them back unchanged (as it does) or always sets it again; tests
 // compare the two.
 void setUnchangedSelectionKept(bool kept);
+// Whether the end of a change that sets the shown selection again, every entry still shown,
+// records for its undo that the same entries are kept if the lists still match them (as it does),
+// or that they are set again; tests compare the two.
+void setShownSelectionKeptAgain(bool kept);
 // Whether an item made from copy nodes that takes its fields for its own is made bare, as an item
 // read from a file is (as it is), or as a new item with dates and an id that the fields replace;
 // tests compare the two.

@@ -22,6 +22,14 @@ namespace {
 const QString KeyShowAttributes = QStringLiteral("show attributes");
 const QString FormatFilter = QStringLiteral("filter");
 
+// The keys every copy of an item writes (a deletion's records, a copy, a paste's nodes), kept as
+// the program's own texts: each node and item data made and freed a copy of its own.
+const bool copyNodeKeysRegistered = [] {
+    registerDictionaryKeys({CopyNodeData, CopyNodeAttributes, CopyNodeChild, KeyStyleSheetArrayCache,
+        KeyCloneDescendantInfo, KeyCloneOriginalItem, KeyClones, KeyClone});
+    return true;
+}();
+
 ControllerItem* asController(OutlineItem* item)
 {
     if (!item)

@@ -134,33 +134,50 @@ void styleTree(DocumentWindow& window)
     setFieldText(itemNamed(window, QStringLiteral("shut1")), FieldComment, QStringLiteral("a hidden note"));
 }
 
-// The rows named deleted, then undone and redone twice, on the route `setRoute` sets: what the
-// window shows after each step.
-std::vector<DeletionSeen> deletionHistory(
-    const QString& path, bool quick, const std::function<void(bool)>& setRoute, const QStringList& deleted)
+// The rows named deleted (as whole items, or by the field given), then undone and redone twice,
+// on the route `setRoute` sets: what `look` sees in the window after each step. With
+// `selectedFirst`, they are selected in an event of their own before the deletion, as a user
+// selects and then deletes; else in the deletion's event.
+template <class Look>
+auto deletionSteps(const QString& path, bool quick, const std::function<void(bool)>& setRoute,
+    const QStringList& deleted, const Look& look, bool selectedFirst = false, const QString& field = {})
 {
-    std::vector<DeletionSeen> seen;
+    std::vector<decltype(look(std::declval<DocumentWindow&>()))> seen;
     RouteWindow w(path, quick, setRoute);
     if (!w.open->opened)
         return seen;
     w.run(styleTree);
-    w.window().undoManager()->removeAllActions();
-    seen.push_back(deletionSeenIn(w.window()));
-    w.run([&deleted](DocumentWindow& window) {
+    const auto select = [&deleted, &field](DocumentWindow& window) {
         Ref<Array> selection = Array::create();
-        for (const QString& name : deleted)
-            selection->addObject(itemNamed(window, name)->pointerDictionary());
+        for (const QString& name : deleted) {
+            ControllerItem* item = itemNamed(window, name);
+            selection->addObject(field.isNull() ? item->pointerDictionary() : item->pointerDictionaryWithField(field));
+        }
         window.documentController().setSelectedObjectsWithUndo(selection);
+    };
+    if (selectedFirst)
+        w.run(select);
+    w.window().undoManager()->removeAllActions();
+    seen.push_back(look(w.window()));
+    w.run([&](DocumentWindow& window) {
+        if (!selectedFirst)
+            select(window);
         window.documentController().deleteSelectedItems();
     });
-    seen.push_back(deletionSeenIn(w.window()));
+    seen.push_back(look(w.window()));
     for (int round = 0; round < 2; ++round) {
         w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-        seen.push_back(deletionSeenIn(w.window()));
+        seen.push_back(look(w.window()));
         w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-        seen.push_back(deletionSeenIn(w.window()));
+        seen.push_back(look(w.window()));
     }
     return seen;
+}
+
+std::vector<DeletionSeen> deletionHistory(
+    const QString& path, bool quick, const std::function<void(bool)>& setRoute, const QStringList& deleted)
+{
+    return deletionSteps(path, quick, setRoute, deleted, deletionSeenIn);
 }
 
 TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRoutes)
@@ -616,6 +633,85 @@ TEST(DeletionRestoreRoutes, UndoneDeletionsListForTheNextSaveWhatListingOnRegist
             if (when == QStringLiteral("undone") || when == QStringLiteral("undone again"))
                 EXPECT_GT(quick.modified.size(), 230) << qPrintable(when);
         });
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct ShownSelectionRouteRestored {
+    ~ShownSelectionRouteRestored() { structure_support::setShownSelectionKeptAgain(true); }
+};
+
+// The selection as the commands read it: its entries, the items and whole-field entries derived
+// from them, by text and in their order.
+struct SelectionSeen {
+    QStringList entries;
+    QStringList items;
+    QStringList fields;
+    bool operator==(const SelectionSeen&) const = default;
+};
+
+void PrintTo(const SelectionSeen& seen, std::ostream* out)
+{
+    *out << "entries " << seen.entries.join(u' ').toStdString() << " items " << seen.items.join(u' ').toStdString()
+         << " fields " << seen.fields.join(u' ').toStdString();
+}
+
+SelectionSeen selectionSeenIn(DocumentWindow& window)
+{
+    SelectionSeen seen;
+    ControllerDocument& controller = window.documentController();
+    const auto nameOf = [&controller](const Value& value) {
+        const Ref<Dictionary> entry = value.toDictionary();
+        ControllerItem* item = entry ? controller.itemWithPointer(entry) : nullptr;
+        return (item ? textOf(item) : QStringLiteral("(none)")) + u'/' + (entry ? entry->stringForKey(PointerField) : QString());
+    };
+    for (const Value& entry : *controller.selectedObjects())
+        seen.entries << nameOf(entry);
+    for (ControllerItem* item : controller.selectedItems())
+        seen.items << textOf(item);
+    for (const Value& entry : *controller.selectedFields())
+        seen.fields << nameOf(entry);
+    return seen;
+}
+
+// The end of a deletion's undo sets the shown selection again, every entry still shown; the
+// redo then keeps those entries as they are, or sets them again on the plain route. The items,
+// rows and selection after the deletion, each undo and each redo are the same on both, the
+// selection set in an event of its own before the deletion, as a user selects and then deletes.
+TEST(DeletionRestoreRoutes, RedoneDeletionsKeepingTheShownSelectionEndAsSettingItAgainDoes)
+{
+    const ShownSelectionRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    const struct {
+        const char* name;
+        QStringList selected;
+        QString field; // the entries' field, none for whole items
+    } cases[] = {
+        {"rows of several families", {"a2", "b", "r3", "r4", "r5", "r6"}, {}},
+        {"a collapsed family and a numbered row", {"a1", "shut", "r7"}, {}},
+        {"whole items by their item field", {"b1", "c", "r9"}, FieldItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        using Seen = std::pair<DeletionSeen, SelectionSeen>;
+        expectBothRoutesAlike(
+            [&](bool quick) {
+                return deletionSteps(
+                    path, quick, structure_support::setShownSelectionKeptAgain, c.selected,
+                    [](DocumentWindow& window) { return Seen {deletionSeenIn(window), selectionSeenIn(window)}; },
+                    true, c.field);
+            },
+            [](const Seen& quick, const Seen& plain, const QString& when) {
+                expectSame(quick.first, plain.first, when);
+                EXPECT_EQ(quick.second, plain.second) << qPrintable(when);
+            });
+    }
 }
 
 } // namespace
