@@ -637,14 +637,19 @@ TEST(BorderStyleRoutes, FieldsWithTheSameRuleObjectsFindTheBorderTheFieldBeforeF
         window.undoManager()->removeAllActions();
         std::vector<BorderSeen> steps;
         steps.push_back(borderSeenIn(window));
+        std::map<QString, QStringList> sidesBefore;
+        for (const QString& name : names)
+            sidesBefore[name] = borderSides(window, name);
+        EXPECT_EQ(sidesBefore[QStringLiteral("w1")].size(), 2);
+        EXPECT_GT(sidesBefore[QStringLiteral("v2")].size(), 2);
         route.run([&](DocumentWindow& w) {
             selectTextsOf(w, names);
             w.documentController().setBorderTypeOfSelectedFields(0);
         });
+        // Each field keeps its own sides, now solid.
         for (const QString& name : names) {
-            const bool two = name.startsWith(QLatin1Char('w'));
             const QStringList sides = borderSides(window, name);
-            EXPECT_EQ(sides.size(), name == QLatin1String("vbare") ? 0 : two ? 2 : 4) << name.toStdString();
+            EXPECT_EQ(sides, sidesBefore[name]) << name.toStdString();
             EXPECT_EQ(topLineStyle(window, name), sides.isEmpty() ? QString() : QStringLiteral("solid"))
                 << name.toStdString();
         }
