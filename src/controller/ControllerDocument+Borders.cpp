@@ -3,6 +3,7 @@
 // borders that exist; and the queries of the menus and the border palette.
 #include "controller/ControllerDocument.h"
 
+#include "controller/BorderRuleLookups.h"
 #include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -46,6 +47,9 @@ const QStringList& allSides()
 }
 
 constexpr unsigned ShiftAndOption = ModifierFlag::Shift | ModifierFlag::Option;
+
+bool foundRulesReused = true;
+
 
 Ref<Dictionary> boxWithEmptySides()
 {
@@ -488,6 +492,11 @@ bool ControllerDocument::canApplyBorders() const
 
 // --- Attribute changes ---
 
+void border_rules::setFoundRulesReused(bool on)
+{
+    foundRulesReused = on;
+}
+
 bool ControllerDocument::changeBorderAttribute(const QString& attribute, const Value& value)
 {
     ControllerItem* top = rootItem();
@@ -495,21 +504,22 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         return false;
     Columns& columns = columnManager();
     const Ref<Dictionary>& columnsDictionary = columns.columnsDictionary();
-    Ref<Array> pointers = Array::create();
     const std::vector<OutlineItem*>& all = items();
     const bool everyRow = !_selectedRows.empty() && int(_selectedRows.size()) == int(all.size());
     const bool columnsSelected = _selectedColumnIdentifiers && !_selectedColumnIdentifiers->isEmpty();
     // Only read: the rules found are copied before they change.
     auto own = [&columnsDictionary](
                    ControllerItem* item) { return stylesheetsForItemSharingRules(item, columnsDictionary, false); };
-    // The item of each pointer, kept: looking each id up again cost a part of a change of many.
-    std::vector<ControllerItem*> pointerItems;
-    auto add = [&pointers, &pointerItems](ControllerItem* item, const QString& field, bool column) {
-        Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
-        if (column)
-            pointer->setObject(QStringLiteral("YES"), kColumnMark);
-        pointers->addObject(pointer);
-        pointerItems.push_back(item);
+    // The fields found, each with its item: their pointers are made once their rules are known,
+    // whole at once (a pointer made and then given its rule cost a part of a change of many).
+    struct Found {
+        ControllerItem* item;
+        QString field;
+        bool column;
+    };
+    std::vector<Found> found;
+    auto add = [&found](ControllerItem* item, const QString& field, bool column) {
+        found.push_back({item, field.isNull() ? FieldItem : field, column});
     };
     if (columnsSelected || everyRow) {
         const QStringList identifiers
@@ -590,7 +600,7 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
                 add(item, field, false);
         }
     }
-    if (pointers->isEmpty())
+    if (found.empty())
         return false;
     // Each distinct rule found is changed once, and the items that held it take the same new rule:
     // the rules in items are replaced, never changed in place, so they may share it. A new box and
@@ -645,19 +655,41 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     // The rule is looked for in the field's own rules alone, as a set of the item's would hold
     // them: a whole set made for each of many selected fields cost a good part of the change, and
     // a set of one field made and emptied again for each still cost a part.
-    for (qsizetype i = 0; i < pointers->count(); ++i) {
-        Ref<Dictionary> pointer = pointers->objectAtIndex(i).toDictionary();
-        ControllerItem* item = pointerItems[size_t(i)];
-        const QString field = pointer->stringForKey(PointerField);
-        const bool column = pointer->containsKey(kColumnMark);
-        Ref<Dictionary> rule = field.isEmpty() ? Ref<Dictionary>()
-                                               : ruleForFormatInRules(kBorder, 0, column ? 999 : 0,
-                                                     ownRulesSharingRules(item, field, columnsDictionary), true, false);
+    // The border found last, with the rules it was found in: fields given one rule by an earlier
+    // change hold lists of their own of the same rules (rules are replaced, never changed in
+    // place), and looking through each list again cost a part of a change of many.
+    struct FoundIn {
+        Ref<Array> rules;
+        bool column = false;
+        Ref<Dictionary> border;
+    } lastFound;
+    auto ownBorder = [&](ControllerItem* item, const QString& field, bool column) {
+        const Ref<Array> rules = ownRulesSharingRules(item, field, columnsDictionary);
+        if (foundRulesReused && rules && lastFound.rules && lastFound.column == column
+            && sameRuleObjects(*rules, *lastFound.rules))
+            return lastFound.border;
+        Ref<Dictionary> border = ruleForFormatInRules(kBorder, 0, column ? 999 : 0, rules, true, false);
+        lastFound = {rules, column, border};
+        return border;
+    };
+    Ref<Array> pointers = Array::create();
+    pointers->reserve(qsizetype(found.size()));
+    const QString columnMark = QStringLiteral("YES");
+    for (const auto& [item, field, column] : found) {
+        Ref<Dictionary> rule = field.isEmpty() ? Ref<Dictionary>() : ownBorder(item, field, column);
         if (!rule)
             rule = compiledBorder(item, field);
-        if (!rule || rule->isEmpty())
+        if (!rule || rule->isEmpty()) {
+            Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
+            if (column)
+                pointer->setObject(columnMark, kColumnMark);
+            pointers->addObject(pointer);
             continue;
-        pointer->setObject(changedRule(rule, column), kRule);
+        }
+        const Ref<Dictionary> changed = changedRule(rule, column);
+        pointers->addObject(column ? Dictionary::create({{PointerID, item->uniqueId()}, {PointerField, field},
+                                         {kColumnMark, columnMark}, {kRule, changed}})
+                                   : Dictionary::create({{PointerID, item->uniqueId()}, {PointerField, field}, {kRule, changed}}));
     }
     return changeStyleSheetRules(nullptr, pointers, nullptr);
 }

@@ -2,6 +2,7 @@
 // indent and outdent, a moved item keeps its children and the siblings left behind keep theirs.
 #include "controller/ControllerDocument.h"
 
+#include "controller/PointerSet.h"
 #include "controller/StructureSupport.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -145,17 +146,28 @@ bool ControllerDocument::canMoveItemToRight() const
 {
     if (isDocumentLocked(_outliner_document))
         return false;
-    std::vector<ControllerItem*> items = movableItems();
+    const std::vector<ControllerItem*> items = movableItems();
     if (std::any_of(items.begin(), items.end(), [](ControllerItem* item) { return item->isAttributeItem(); }))
         return false;
-    std::erase_if(items, [](ControllerItem* item) {
+    // An item moves under the item above it, which must take children; an item above that moves
+    // too is passed over. Whether one moves is asked only of the items passed over: asked of every
+    // chosen item first, with a node table of them all, it cost a part of the check after every
+    // command on many selected items.
+    PointerSet chosen(items.size());
+    for (ControllerItem* item : items)
+        chosen.insert(static_cast<const OutlineItem*>(item));
+    auto movesRight = [&chosen](OutlineItem* item) {
+        if (!chosen.contains(static_cast<const OutlineItem*>(item)))
+            return false;
         auto* upper = asController(item->upperDisplayed());
-        return !upper || upper->noChildren();
-    });
-    const std::unordered_set<const OutlineItem*> listed(items.begin(), items.end());
+        return upper && !upper->noChildren();
+    };
     for (ControllerItem* item : items) {
-        OutlineItem* walk = item->upperDisplayed();
-        while (walk && listed.count(walk))
+        auto* upper = asController(item->upperDisplayed());
+        if (!upper || upper->noChildren())
+            continue;
+        OutlineItem* walk = upper;
+        while (walk && movesRight(walk))
             walk = walk->upper();
         if (walk && !cantMoveItemTo(item, walk, 2))
             return true;

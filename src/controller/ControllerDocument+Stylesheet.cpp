@@ -243,6 +243,14 @@ std::vector<ControllerItem*> stylesheetSharingClones(ControllerItem* item)
     return members;
 }
 
+// The text a field's entry holds, if it is one. Only an object of another kind may be a text:
+// asking the lists and dictionaries of every field of many items cost a good part of the record
+// of a style change.
+Ref<AttributedString> textIn(const Value& value)
+{
+    return value.type() == Value::Type::Object ? value.as<AttributedString>() : Ref<AttributedString>();
+}
+
 // A copy of a field dictionary's entries as they are now. Entries are replaced when they change,
 // never changed in place, but for texts, which reading them marks (the restored fonts): each
 // text is copied too, sharing its characters and runs. A deep copy of every field cost most of a
@@ -252,7 +260,7 @@ Ref<Dictionary> copyOfFieldEntries(const Dictionary& field)
     Ref<Dictionary> copy = field.mutableCopy();
     std::vector<std::pair<QString, Ref<AttributedString>>> texts;
     copy->forEach([&texts](const QString& name, const Value& value) {
-        if (Ref<AttributedString> text = value.as<AttributedString>())
+        if (Ref<AttributedString> text = textIn(value))
             texts.emplace_back(name, text->isMutable() ? text->mutableCopy() : text->copy());
     });
     for (const auto& [name, text] : texts)
@@ -360,7 +368,7 @@ struct ItemEntries {
     void copyTexts(size_t begin, size_t end)
     {
         for (size_t i = begin; i < end; ++i)
-            if (Ref<AttributedString> text = entries[i].value.as<AttributedString>())
+            if (Ref<AttributedString> text = textIn(entries[i].value))
                 entries[i].value = Value(text->isMutable() ? text->mutableCopy() : text->copy());
     }
 
@@ -669,7 +677,7 @@ public:
         snapshot.entries.reserve(size_t(current->count()));
         for (const auto& each : *current) {
             Value value = each.value;
-            if (Ref<AttributedString> text = value.as<AttributedString>()) {
+            if (Ref<AttributedString> text = textIn(value)) {
                 value = Value(text->isMutable() ? text->mutableCopy() : text->copy());
                 snapshot.texts.emplace_back(snapshot.entries.size(), std::move(text));
             }
@@ -780,7 +788,9 @@ std::vector<Dictionary::Entry> replacedEntries(const std::vector<Dictionary::Ent
                 return current.isIdenticalTo(Value(text)) && text->isEqual(*old[o].value.toObjectPointer());
         return false;
     };
+    // Room for every old entry at once: grown entry by entry, it cost a part of the record.
     std::vector<Dictionary::Entry> replaced;
+    replaced.reserve(old.size());
     size_t o = 0;
     auto n = now.begin();
     for (; o < old.size() && n != now.end() && sameName(old[o].key, n->key); ++o, ++n)
@@ -1243,6 +1253,7 @@ bool ControllerDocument::changeStyleSheetRules(
         Ref<Dictionary> pointer;
         ControllerItem* item;
         QString pointerField;
+        Ref<Dictionary> ownRule; // the pointer's own rule, null when it names none
     };
     std::vector<Target> targets;
     {
@@ -1264,7 +1275,10 @@ bool ControllerDocument::changeStyleSheetRules(
                     continue;
             }
             const QString field = pointer->stringForKey(PointerField);
-            targets.push_back({pointer, item, field.isEmpty() ? FieldItem : field});
+            Ref<Dictionary> ownRule = pointer->dictionaryForKey(kRule);
+            if (ownRule && ownRule->isEmpty())
+                ownRule = nullptr;
+            targets.push_back({pointer, item, field.isEmpty() ? FieldItem : field, std::move(ownRule)});
             byId.push_back({item ? 0 : id.toUInt64()});
         }
         outline().itemsWithUniqueIDs(byId);
@@ -1292,14 +1306,24 @@ bool ControllerDocument::changeStyleSheetRules(
         }
     }
 
-    auto ruleFor = [](const Target& target, const Ref<Dictionary>& request) {
-        Ref<Dictionary> own = target.pointer->dictionaryForKey(kRule);
-        return own && !own->isEmpty() ? own : request->dictionaryForKey(kRule);
+    // Each request's rule and field, read once: read again for every target, they cost a part of
+    // a change of many fields.
+    struct Request {
+        Ref<Dictionary> rule;
+        QString field; // null: each target's own
     };
-    auto fieldFor = [](const Target& target, const Ref<Dictionary>& request) {
+    std::vector<Request> requestsRead;
+    requestsRead.reserve(requestList.size());
+    for (const Ref<Dictionary>& request : requestList) {
         Ref<Dictionary> rule = request->dictionaryForKey(kRule);
         const QString field = request->stringForKey(PointerField);
-        return rule && !rule->isEmpty() && !field.isEmpty() ? field : target.pointerField;
+        requestsRead.push_back({rule, rule && !rule->isEmpty() && !field.isEmpty() ? field : QString()});
+    }
+    auto ruleFor = [](const Target& target, const Request& request) {
+        return target.ownRule ? target.ownRule : request.rule;
+    };
+    auto fieldFor = [](const Target& target, const Request& request) -> const QString& {
+        return request.field.isNull() ? target.pointerField : request.field;
     };
 
     // Building the new sets, each item's once however many requests reach it.
@@ -1323,7 +1347,7 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         return lastAnswer;
     };
-    for (const Ref<Dictionary>& request : requestList)
+    for (const Request& request : requestsRead)
         for (const Target& target : targets) {
             const Ref<Dictionary> rule = ruleFor(target, request);
             const QString field = fieldFor(target, request);
@@ -1527,28 +1551,56 @@ bool ControllerDocument::changeStyleSheetRules(
                 removeFromBookmarksListWith(member);
         }
     };
+    // What the rule met last reaches, read once for the many targets that share it (rules are
+    // not changed while they are applied), and the set of items of the field and format met last.
+    struct RuleReach {
+        const Dictionary* rule = nullptr;
+        QString format;
+        int from = 0;
+        int to = 0;
+        bool forAttribute = false;
+    } reach;
+    const QString* lastField = nullptr;
+    QString lastFormat;
+    PointerSet* lastDone = nullptr;
+    std::vector<OutlineItem*> reached;
+    std::vector<ControllerItem*> holders;
     for (const Target& target : targets) {
         // A target already reached from another is gone through all the same: its clones' families
         // may lie outside the other's.
         if (!newSets.contains(target.item))
             continue;
-        for (const Ref<Dictionary>& request : requestList) {
+        for (const Request& request : requestsRead) {
             const Ref<Dictionary> rule = ruleFor(target, request);
-            const QString format = rule ? rule->stringForKey(kFormat) : QString();
+            if (rule.get() != reach.rule) {
+                reach.rule = rule.get();
+                reach.format = rule ? rule->stringForKey(kFormat) : QString();
+                if (!reach.format.isEmpty()) {
+                    reach.from = int(rule->objectForKey(kLevelFrom).toInt64());
+                    reach.to = int(rule->objectForKey(kLevelTo).toInt64());
+                    reach.forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
+                }
+            }
+            const QString& format = reach.format;
             if (format.isEmpty())
                 continue;
-            const QString field = fieldFor(target, request);
-            const int from = int(rule->objectForKey(kLevelFrom).toInt64());
-            const int to = int(rule->objectForKey(kLevelTo).toInt64());
-            const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
-            PointerSet& done = handled[{field, format}];
-            done.reserve(targets.size());
+            const QString& field = fieldFor(target, request);
+            const int from = reach.from;
+            const int to = reach.to;
+            const bool forAttribute = reach.forAttribute;
+            if (!lastDone || !lastField || !sameName(*lastField, field) || !sameName(lastFormat, format)) {
+                lastDone = &handled[{field, format}];
+                lastDone->reserve(targets.size());
+                lastField = &field;
+                lastFormat = format;
+            }
+            PointerSet& done = *lastDone;
             // Attribute items are compiled from the ordinary rules too: both kinds in the range
             // get the format applied again, or they would keep the look of the old rules. The
             // clones that share the item's stylesheets hold the rule too, and it reaches their
             // families as far as the item's.
-            std::vector<OutlineItem*> reached;
-            std::vector<ControllerItem*> holders {target.item};
+            reached.clear();
+            holders.assign(1, target.item);
             for (ControllerItem* clone : stylesheetSharingClones(target.item))
                 holders.push_back(clone);
             const Range levels {from, to - from};

@@ -113,6 +113,16 @@ bool isRuleField(const QString& field, const Ref<Dictionary>& columnsDictionary)
         || (field != ColumnCheckbox && columnsDictionary && columnsDictionary->containsKey(field));
 }
 
+bool sameRuleObjects(const Array& a, const Array& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (qsizetype i = 0; i < a.count(); ++i)
+        if (!a.objectAtIndex(i).isIdenticalTo(b.objectAtIndex(i)))
+            return false;
+    return true;
+}
+
 Ref<Array> ownRulesSharingRules(
     OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary)
 {
@@ -133,16 +143,6 @@ struct ReadOnlySetMemo {
     QVarLengthArray<std::pair<qsizetype, Ref<Array>>, 4> lists;
     Ref<Dictionary> set;
 };
-
-bool sameRulesByIdentity(const Array& a, const Array& b)
-{
-    if (a.count() != b.count())
-        return false;
-    for (qsizetype i = 0; i < a.count(); ++i)
-        if (!a.objectAtIndex(i).isIdenticalTo(b.objectAtIndex(i)))
-            return false;
-    return true;
-}
 
 Ref<Dictionary> stylesheetSet(
     OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields, bool copyRules)
@@ -181,7 +181,7 @@ Ref<Dictionary> stylesheetSet(
         bool same = memo.set && memo.lists.size() == fixedLists.size();
         for (qsizetype i = 0; same && i < fixedLists.size(); ++i)
             same = memo.lists[i].first == fixedLists[i].first
-                && sameRulesByIdentity(*memo.lists[i].second, *fixedLists[i].second);
+                && sameRuleObjects(*memo.lists[i].second, *fixedLists[i].second);
         if (same)
             return memo.set;
         memo.set = nullptr;

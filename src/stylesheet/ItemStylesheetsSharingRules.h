@@ -23,4 +23,8 @@ bool isRuleField(const QString& field, const Ref<Dictionary>& columnsDictionary)
 Ref<Array> ownRulesSharingRules(
     OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary);
 
+// Whether two rule lists hold the same rule objects in the same order: lists of many items given
+// one rule by one command, each a list of its own, hold the same rules.
+bool sameRuleObjects(const Array& a, const Array& b);
+
 } // namespace ziv

@@ -155,6 +155,39 @@ TEST(LevelCommands, MovesLeftRightUpDown)
         run(c);
 }
 
+// The right move's validator on many chosen items answers whether the move moves anything:
+// items whose item above moves too, chosen in either order, first children, and top-level rows.
+TEST(LevelCommands, RightMoveValidatorAnswersWhatTheMoveDoes)
+{
+    struct Case {
+        const char* outline;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"P[A B]", {"A"}},
+        {"P[A B]", {"B"}},
+        {"P[A B C]", {"A", "B", "C"}},
+        {"P[A B C]", {"C", "B", "A"}},
+        {"P[A B C]", {"B", "C"}},
+        {"P[A] Q[B]", {"A", "B"}},
+        {"P Q R", {"R", "Q", "P"}},
+        {"A-[a] B[b] E", {"B", "E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outline);
+        ControllerFixture f;
+        build(f, c.outline);
+        Ref<Array> pointers = Array::create();
+        for (const std::string& name : c.selected)
+            pointers->addObject(f.pointer(name));
+        f.controller->selectObjectsWithPointers(pointers);
+        const bool answered = f.controller->canMoveItemToRight();
+        const std::string before = outlineText(f);
+        f.userEvent([&] { f.controller->moveItemToRight(); });
+        EXPECT_EQ(answered, outlineText(f) != before) << c.selected.front();
+    }
+}
+
 TEST(LevelCommands, ValidatorsFollowTheCommands)
 {
     ControllerFixture f;

@@ -4,6 +4,7 @@
 // change, its undo and its redo with the same fields, compiled looks and frames on every item.
 #include "window_test_support.h"
 
+#include "controller/BorderRuleLookups.h"
 #include "controller/ControllerDocument.h"
 #include "controller/StyleRecords.h"
 #include "stylesheet/ApplyStylesheet.h"
@@ -587,6 +588,83 @@ TEST(BorderStyleRoutes, OwnRulesReadOnceCompileUndoAndRedoAsReadAgain)
                  w.documentController().setLineAt(9 * 100 + 1);
              }},
         });
+}
+
+struct FoundRulesRouteRestored {
+    ~FoundRulesRouteRestored() { border_rules::setFoundRulesReused(true); }
+};
+
+// The sides of the border of the item's text, in their order.
+QStringList borderSides(DocumentWindow& window, const QString& name)
+{
+    const Ref<Dictionary> box = itemNamed(window, name)->objectForKeyDirectly(kBorder, FieldText).toDictionary();
+    return box ? box->allKeys() : QStringList();
+}
+
+// Fields one after another whose rules are the same objects as the field's before them and
+// fields whose rules are not: a box all around, a box of two sides (as many rules as the field
+// before holds), the box all around beside a colour, and the box of two sides given to three
+// fields in one change, with a field without rules between them. Each field's border
+// becomes solid on its own sides, and every step, undo and redo twice, ends alike on both routes.
+TEST(BorderStyleRoutes, FieldsWithTheSameRuleObjectsFindTheBorderTheFieldBeforeFound)
+{
+    const FoundRulesRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("w1"), QStringLiteral("v3"),
+        QStringLiteral("vbare"), QStringLiteral("w2"), QStringLiteral("w3")};
+    const QString path = writeTree(folder.path(),
+        {{"v1", 1}, {"v2", 1}, {"w1", 1}, {"v3", 1}, {"vbare", 1}, {"w2", 1}, {"w3", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    auto line = [] { return Dictionary::create({{QStringLiteral("style"), QStringLiteral("dashed")}}); };
+    const Ref<Dictionary> twoSides
+        = textRuleOf(kBorder, 0, Dictionary::create({{QStringLiteral("top"), line()}, {QStringLiteral("bottom"), line()}}));
+
+    auto history = [&](bool quick) {
+        RouteWindow route(path, quick, [](bool on) { border_rules::setFoundRulesReused(on); });
+        EXPECT_TRUE(route.open->opened);
+        DocumentWindow& window = route.window();
+        route.run([](DocumentWindow& w) {
+            selectTextsOf(w, {QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3")});
+            w.documentController().setLineAt(9 * 100 + 3);
+        });
+        route.run([](DocumentWindow& w) {
+            styleTextsOf(w, {QStringLiteral("v3")},
+                textRuleOf(FormatBackgroundColor, 0, Value(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0))));
+        });
+        route.run([&](DocumentWindow& w) {
+            styleTextsOf(w, {QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w3")}, twoSides);
+        });
+        window.undoManager()->removeAllActions();
+        std::vector<BorderSeen> steps;
+        steps.push_back(borderSeenIn(window));
+        std::map<QString, QStringList> sidesBefore;
+        for (const QString& name : names)
+            sidesBefore[name] = borderSides(window, name);
+        EXPECT_EQ(sidesBefore[QStringLiteral("w1")].size(), 2);
+        EXPECT_GT(sidesBefore[QStringLiteral("v2")].size(), 2);
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, names);
+            w.documentController().setBorderTypeOfSelectedFields(0);
+        });
+        // Each field keeps its own sides, now solid.
+        for (const QString& name : names) {
+            const QStringList sides = borderSides(window, name);
+            EXPECT_EQ(sides, sidesBefore[name]) << name.toStdString();
+            EXPECT_EQ(topLineStyle(window, name), sides.isEmpty() ? QString() : QStringLiteral("solid"))
+                << name.toStdString();
+        }
+        steps.push_back(borderSeenIn(window));
+        for (int round = 0; round < 2; ++round) {
+            route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+            EXPECT_EQ(topLineStyle(window, QStringLiteral("w1")), QStringLiteral("dashed"));
+            EXPECT_EQ(topLineStyle(window, QStringLiteral("v2")), QStringLiteral("dotted"));
+            steps.push_back(borderSeenIn(window));
+            route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+            steps.push_back(borderSeenIn(window));
+        }
+        return steps;
+    };
+    expectBothRoutesAlike(history, expectBordersSeenAlike);
 }
 
 } // namespace
