@@ -233,6 +233,15 @@ Ref<Dictionary> filterByWord(const QString& word)
     return Dictionary::create({{FilterTitle, word}, {FilterRules, rules}, {FilterVersion, 2.0}});
 }
 
+// The long family of writeKeptFamilyTree collapsed (false) and expanded (true) in turn.
+std::function<void(DocumentWindow&)> toggledLongFamily(std::vector<bool> states)
+{
+    return [states](DocumentWindow& window) {
+        for (bool state : states)
+            window.documentController().setExpansionState(state, itemsNamed(window, {"pie long"}));
+    };
+}
+
 // A long family with no row at an absolute indent: families of its own collapsed and open,
 // checkboxes, attribute rows, notes and numbered labels, with rows above and below it.
 QString writeKeptFamilyTree(const QString& folder)
@@ -453,12 +462,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
         ~KeptRouteRestored() { kept_family_frames::setQuickRoute(true); }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
-    const auto toggleLong = [](std::vector<bool> states) -> Step {
-        return [states](DocumentWindow& window) {
-            for (bool state : states)
-                window.documentController().setExpansionState(state, itemsNamed(window, {"pie long"}));
-        };
-    };
+    const auto toggleLong = &toggledLongFamily;
     const auto expandNamed = [](bool state, const char* name) -> Step {
         return [state, name](DocumentWindow& window) {
             window.documentController().setExpansionState(state, itemsNamed(window, {name}));
@@ -551,12 +555,7 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
         }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
-    const auto toggleLong = [](std::vector<bool> states) -> Step {
-        return [states](DocumentWindow& window) {
-            for (bool state : states)
-                window.documentController().setExpansionState(state, itemsNamed(window, {"pie long"}));
-        };
-    };
+    const auto toggleLong = &toggledLongFamily;
     // Collapsed, `change` made to the outline alone, expanded.
     const auto behindTheWindow = [toggleLong](std::function<void(DocumentWindow&)> change) -> Step {
         return [toggleLong, change](DocumentWindow& window) {
