@@ -116,6 +116,16 @@ StepsSeenOnBothRoutes seenOnBothRoutes(const QString& path, const std::function<
     return routes;
 }
 
+// Every step, and the opening before them, ended alike on both routes.
+void expectStepsSeenAlike(const StepsSeenOnBothRoutes& routes,
+    const std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>& steps)
+{
+    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
+    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
+    for (size_t i = 0; i < routes.seen[0].size(); ++i)
+        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+}
+
 // The children of a long family, "pie long N" and "apple long N": every fourth with a checkbox,
 // every tenth with two children of its own, every twentieth of those collapsed.
 void appendLongFamilyRows(
@@ -439,10 +449,7 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
     // stacked as listed.
     EXPECT_GT(routes.counted[1], 2u * 90u);
     EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
-    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
-    for (size_t i = 0; i < routes.seen[0].size(); ++i)
-        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
     EXPECT_NE(routes.seen[1].front().rows, routes.seen[1].back().rows);
 }
 
@@ -530,10 +537,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     // The family was found with its rows' frames kept several times, on the quick route only.
     EXPECT_GE(routes.counted[1], 3u * 120u);
     EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
-    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
-    for (size_t i = 0; i < routes.seen[0].size(); ++i)
-        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
 }
 
 // A large family expanded again, with nothing that decides rows and no link of the outline changed
@@ -605,10 +609,7 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     // The family's rows were put back several times, on the quick route only.
     EXPECT_GE(routes.counted[1], 4u * 120u);
     EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
-    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
-    for (size_t i = 0; i < routes.seen[0].size(); ++i)
-        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
     // The changes behind the window showed.
     for (size_t step : {5, 7, 8, 9})
         EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
