@@ -618,6 +618,46 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     return splice;
 }
 
+ControllerItem::DisplayedSplice spliceGoneRowsBack(ControllerItem* item, std::vector<ControllerItem*>& array,
+    const std::vector<ControllerItem*>& rows, bool showInvisibleItems)
+{
+    ControllerItem::DisplayedSplice splice;
+    const int place = item->visibleSerialNumber();
+    if (rows.empty() || !item->isShown() || place < 0 || size_t(place) >= array.size() || array[size_t(place)] != item
+        || !item->entersChildren(showInvisibleItems))
+        return splice;
+    size_t start = size_t(place) + 1;
+    while (start < array.size() && underItem(array[start], item) == Under::AttributeChain)
+        ++start;
+    if (start < array.size() && underItem(array[start], item) == Under::Children)
+        return splice;
+    array.insert(array.begin() + std::ptrdiff_t(start), rows.begin(), rows.end());
+    // Each row's number and shown flag come last in its controller part, in the cache line of its
+    // last byte, which is fetched some rows ahead: the walk read three more lines of each row and
+    // a line of its links.
+    constexpr size_t Ahead = 16;
+    const auto numberAndFlag = [](const ControllerItem* row) {
+        return reinterpret_cast<const char*>(row) + sizeof(ControllerItem) - 1;
+    };
+    for (size_t k = 0; k < std::min(Ahead, rows.size()); ++k)
+        __builtin_prefetch(numberAndFlag(rows[k]), 1);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k + Ahead < rows.size())
+            __builtin_prefetch(numberAndFlag(rows[k + Ahead]), 1);
+        rows[k]->setShow(true);
+        rows[k]->setVisibleSerialNumber(int(start + k));
+    }
+    // As the walk that expects them would, the rows kept to fetch ahead go, their room kept.
+    if (lastGoneRows.owner == item) {
+        lastGoneRows.owner = nullptr;
+        lastGoneRows.items.clear();
+        lastGoneRows.links.clear();
+    }
+    splice.start = start;
+    splice.inserted = rows.size();
+    return splice;
+}
+
 void ControllerItem::recursiveSetNotShown()
 {
     std::vector<OutlineItem*> pending {this};

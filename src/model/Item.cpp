@@ -4,6 +4,7 @@
 #include "model/ModelFileKeys.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
+#include "model/RowDecisionChanges.h"
 #include "platform/values/Archiver.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
@@ -32,6 +33,35 @@ const bool modelKeysInterned = [] {
 }();
 
 } // namespace
+
+namespace row_decisions {
+
+namespace {
+thread_local Mark t_rowDecisions;
+} // namespace
+
+Mark mark()
+{
+    const Mark now = t_rowDecisions;
+    t_rowDecisions.last = nullptr;
+    return now;
+}
+
+void noteChangeOf(const Item* item)
+{
+    if (t_rowDecisions.last != item) {
+        t_rowDecisions.last = item;
+        ++t_rowDecisions.count;
+    }
+}
+
+bool onlyItemChangedBetween(const Mark& before, const Mark& after, const Item* item)
+{
+    // The first change after `before` was taken started a run of its own.
+    return after.count == before.count || (after.count == before.count + 1 && after.last == item);
+}
+
+} // namespace row_decisions
 
 namespace {
 
@@ -182,10 +212,12 @@ void Item::freeRun()
     ::operator delete(_run);
     _run = nullptr;
     _rowFiltered = _rowInvisible = _rowExpand = _rowShowAttributes = _rowCheckbox = false;
+    row_decisions::noteChangeOf(this);
 }
 
 void Item::refreshRowFlags()
 {
+    row_decisions::noteChangeOf(this);
     // The first entry of each key counts, as a lookup finds it.
     unsigned seen = 0, on = 0;
     for (std::uint32_t i = 0; i < entryCount() && seen != RowAllFlags; ++i) {
@@ -208,6 +240,8 @@ void Item::refreshRowFlags()
 
 Ref<Dictionary> Item::itemRawDictionary() const
 {
+    // The caller may change any entry through it.
+    row_decisions::noteChangeOf(this);
     if (!_flat)
         return Ref<Dictionary>(_dictionary);
     Ref<Dictionary> dictionary = copyOfItemDictionary();
@@ -467,6 +501,7 @@ bool Item::configureWithStoredEntries(std::vector<ArchiveFieldEntry>& entries)
 
 void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
 {
+    row_decisions::noteChangeOf(this);
     if (_flat && !dictionary) {
         freeRun();
     } else if (_flat || dictionary.get() != _dictionary) {
@@ -617,6 +652,8 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
             refreshRowFlags();
     } else if (const std::optional<bool> had = storeInDictionary(value, key, field, mode)) {
         hadOldValue = *had;
+        if (rowFlagOfKey(key) && field.size() == FieldItem.size() && rowTextIs(field, FieldItem))
+            row_decisions::noteChangeOf(this);
     } else {
         return;
     }

@@ -8,6 +8,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "model/RowDecisionChanges.h"
 #include "model/StylesheetService.h"
 #include "platform/values/Archiver.h"
 #include "platform/text/AttributedString.h"
@@ -261,6 +262,8 @@ StyledItem* StyledItem::parentForCascade() const
 
 void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
 {
+    // A compiled filter hides a filtered row.
+    row_decisions::noteChangeOf(this);
     StylesheetService* service = StylesheetService::installed();
     _prevStylesheetArrayCache
         = _stylesheetArrayCache && !_stylesheetArrayCache->isEmpty() ? _stylesheetArrayCache : nullptr;

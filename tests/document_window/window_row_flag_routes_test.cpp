@@ -27,6 +27,8 @@ namespace row_flag_routes {
 // What is drawn of a row, and what every item says of its row and checkbox.
 struct Seen {
     std::vector<QString> rows;
+    // Each row's number and the rows its displayed links name.
+    std::vector<std::vector<QString>> links;
     std::vector<std::vector<double>> frames;
     std::map<QString, std::pair<bool, bool>> shownAndCheckbox;
     bool operator==(const Seen&) const = default;
@@ -35,8 +37,13 @@ struct Seen {
 Seen seenIn(DocumentWindow& window)
 {
     Seen seen;
+    const auto named = [](const OutlineItem* item) { return item ? textOf(const_cast<OutlineItem*>(item)) : QString(); };
     for (ControllerItem* item : window.documentController().displayedItemsArray()) {
         seen.rows.push_back(textOf(item));
+        seen.links.push_back({QString::number(item->visibleSerialNumber()), named(item->parentStoredDisplayed()),
+            named(item->upperDisplayed()), named(item->lowerDisplayed()), named(item->childDisplayed()),
+            named(item->bottomChildDisplayed()), named(item->attributeDisplayed()),
+            named(item->attributeParentStoredDisplayed()), named(item->bottomAttributeDisplayed())});
         std::vector<double> frames;
         if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
             for (const QRectF& r : {cell->itemFrame(), cell->descendantsFrame(), cell->checkboxFrame(),
@@ -55,6 +62,17 @@ void expectSameSeen(const Seen& quick, const Seen& plain, const QString& when)
 {
     SCOPED_TRACE(qPrintable(when));
     EXPECT_EQ(quick.rows, plain.rows);
+    if (quick.links != plain.links) {
+        size_t i = 0;
+        while (i < quick.links.size() && i < plain.links.size() && quick.links[i] == plain.links[i])
+            ++i;
+        const auto joined = [](const std::vector<std::vector<QString>>& links, size_t at) {
+            return at < links.size() ? QStringList(links[at].begin(), links[at].end()).join(QLatin1String(", ")).toStdString()
+                                     : std::string("(none)");
+        };
+        ADD_FAILURE() << "number and displayed links of row " << i << ": " << joined(quick.links, i) << " against "
+                      << joined(plain.links, i);
+    }
     ASSERT_EQ(quick.frames.size(), plain.frames.size());
     int differing = 0;
     for (size_t i = 0; i < quick.frames.size(); ++i)
@@ -96,6 +114,16 @@ StepsSeenOnBothRoutes seenOnBothRoutes(const QString& path, const std::function<
         routes.counted[quick] = counter() - before;
     }
     return routes;
+}
+
+// Every step, and the opening before them, ended alike on both routes.
+void expectStepsSeenAlike(const StepsSeenOnBothRoutes& routes,
+    const std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>& steps)
+{
+    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
+    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
+    for (size_t i = 0; i < routes.seen[0].size(); ++i)
+        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
 }
 
 // The children of a long family, "pie long N" and "apple long N": every fourth with a checkbox,
@@ -213,6 +241,15 @@ Ref<Dictionary> filterByWord(const QString& word)
     rules->addObject(Dictionary::create(
         {{FilterRuleType, TypeText}, {FilterRuleCondition, ConditionContains}, {FilterRuleValue, word}}));
     return Dictionary::create({{FilterTitle, word}, {FilterRules, rules}, {FilterVersion, 2.0}});
+}
+
+// The long family of writeKeptFamilyTree collapsed (false) and expanded (true) in turn.
+std::function<void(DocumentWindow&)> toggledLongFamily(std::vector<bool> states)
+{
+    return [states](DocumentWindow& window) {
+        for (bool state : states)
+            window.documentController().setExpansionState(state, itemsNamed(window, {"pie long"}));
+    };
 }
 
 // A long family with no row at an absolute indent: families of its own collapsed and open,
@@ -412,10 +449,7 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
     // stacked as listed.
     EXPECT_GT(routes.counted[1], 2u * 90u);
     EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
-    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
-    for (size_t i = 0; i < routes.seen[0].size(); ++i)
-        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
     EXPECT_NE(routes.seen[1].front().rows, routes.seen[1].back().rows);
 }
 
@@ -435,12 +469,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
         ~KeptRouteRestored() { kept_family_frames::setQuickRoute(true); }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
-    const auto toggleLong = [](std::vector<bool> states) -> Step {
-        return [states](DocumentWindow& window) {
-            for (bool state : states)
-                window.documentController().setExpansionState(state, itemsNamed(window, {"pie long"}));
-        };
-    };
+    const auto toggleLong = &toggledLongFamily;
     const auto expandNamed = [](bool state, const char* name) -> Step {
         return [state, name](DocumentWindow& window) {
             window.documentController().setExpansionState(state, itemsNamed(window, {name}));
@@ -508,10 +537,82 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     // The family was found with its rows' frames kept several times, on the quick route only.
     EXPECT_GE(routes.counted[1], 3u * 120u);
     EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_EQ(routes.seen[1].size(), steps.size() + 1);
-    ASSERT_EQ(routes.seen[0].size(), steps.size() + 1);
-    for (size_t i = 0; i < routes.seen[0].size(); ++i)
-        expectSameSeen(routes.seen[1][i], routes.seen[0][i], QString::fromLatin1(i ? steps[i - 1].first : "opened"));
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
+}
+
+// A large family expanded again, with nothing that decides rows and no link of the outline changed
+// since it collapsed, has the rows that went put back without walking them. A window on that
+// route and one walking the rows must end every step with the same rows, numbers, displayed
+// links, frames and checkboxes; the steps also change the family's rows behind the window's back
+// (in the outline alone, as a command that left the window uninformed would), where the rows
+// that went are no longer those a walk lists.
+TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
+{
+    QTemporaryDir folder;
+    const QString path = writeKeptFamilyTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    struct PutBackRouteRestored {
+        ~PutBackRouteRestored()
+        {
+            kept_family_frames::setPutBackRoute(true);
+            kept_family_frames::setQuickRoute(true);
+        }
+    } restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto toggleLong = &toggledLongFamily;
+    // Collapsed, `change` made to the outline alone, expanded.
+    const auto behindTheWindow = [toggleLong](std::function<void(DocumentWindow&)> change) -> Step {
+        return [toggleLong, change](DocumentWindow& window) {
+            toggleLong({false})(window);
+            change(window);
+            toggleLong({true})(window);
+        };
+    };
+    const auto flagged = [behindTheWindow](const char* name, const char* key) {
+        return behindTheWindow([name, key](DocumentWindow& window) {
+            itemNamed(window, QString::fromLatin1(name))->setBool(true, QString::fromLatin1(key), FieldItem);
+        });
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"collapsed", toggleLong({false})},
+        {"expanded", toggleLong({true})},
+        {"collapsed and expanded", toggleLong({false, true})},
+        {"collapsed and expanded twice more", toggleLong({false, true, false, true})},
+        {"a collapsed family in it opened behind the window", flagged("pie long 35", "expand")},
+        {"collapsed and expanded after it", toggleLong({false, true})},
+        {"a row in it hidden behind the window", flagged("apple long 60", "invisible")},
+        {"a row's flag changed through its dictionary behind the window",
+            behindTheWindow([](DocumentWindow& window) {
+                ControllerItem* item = itemNamed(window, QStringLiteral("pie long 80"));
+                item->itemRawDictionary()->dictionaryForKey(FieldItem)->setObject(Value(true), QStringLiteral("invisible"));
+            })},
+        {"a row moved in it behind the window",
+            behindTheWindow([](DocumentWindow& window) {
+                ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
+                moved->unlinkItem();
+                itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
+            })},
+        {"collapsed and expanded once more", toggleLong({false, true, false, true})},
+        {"expanded and collapsed with the row above",
+            [](DocumentWindow& window) {
+                window.documentController().setExpansionState(false, itemsNamed(window, {"pie long", "apple a"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long", "apple a"}));
+            }},
+    };
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
+        path,
+        [](bool on) {
+            kept_family_frames::setQuickRoute(true, 16);
+            kept_family_frames::setPutBackRoute(on);
+        },
+        steps, [] { return kept_family_frames::rowsPutBack(); });
+    // The family's rows were put back several times, on the quick route only.
+    EXPECT_GE(routes.counted[1], 4u * 120u);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
+    // The changes behind the window showed.
+    for (size_t step : {5, 7, 8, 9})
+        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
 }
 
 } // namespace ziv::test

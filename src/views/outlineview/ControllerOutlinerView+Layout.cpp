@@ -8,6 +8,7 @@
 #include "controller/PointerSet.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/GoneRowsKept.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/ParallelWork.h"
@@ -522,6 +523,21 @@ std::uint64_t kept_family_frames::rowsFoundKept()
     return rowsFoundWithFramesKept;
 }
 
+namespace {
+bool quickPutBack = true;
+std::uint64_t rowsPutBackCount = 0;
+} // namespace
+
+void kept_family_frames::setPutBackRoute(bool on)
+{
+    quickPutBack = on;
+}
+
+std::uint64_t kept_family_frames::rowsPutBack()
+{
+    return rowsPutBackCount;
+}
+
 void ControllerOutlinerView::forgetKeptFamilies()
 {
     if (_stackedFamily.item)
@@ -1022,6 +1038,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     constexpr size_t MaxSplicedItems = 16;
     // A family kept from before stands only while no row changed since it was kept.
     const OutlineViewItemCell::RowLayoutChanges changesAtStart = OutlineViewItemCell::rowLayoutChanges();
+    // What the rows listed below are listed from: the expanded or collapsed item's own change
+    // was made just before.
+    const std::uint64_t shapeAtStart = Item::outlineShapeGeneration();
+    const row_decisions::Mark decisionsAtStart = row_decisions::mark();
     KeptFamily stackedBefore = std::move(_stackedFamily);
     KeptFamily collapsedBefore = std::move(_collapsedFamily);
     forgetKeptFamilies();
@@ -1142,6 +1162,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         const bool collapsingKept = !expanding && standsAsKept(stackedBefore);
         const bool expandingKept = expanding && standsAsKept(collapsedBefore)
             && collapsedBefore.rows.size() >= std::max<size_t>(leastKeptFamilyRows, 1);
+        // Rows kept as a walk listed them are listed so still while no link of the outline and
+        // no row decision of any item but this one changed since.
+        const auto listedAsWalked = [&](const KeptFamily& kept) {
+            return kept.listedAsWalked && kept.shape == shapeAtStart
+                && row_decisions::onlyItemChangedBetween(kept.decisions, decisionsAtStart, item);
+        };
+        // The rows a walk would list are those that went: they are put back as they stand.
+        const bool puttingBack = expandingKept && quickPutBack && listedAsWalked(collapsedBefore);
         if (collapsingKept)
             keeping.descendantsFrame = itemCell->descendantsFrame();
         const std::map<float, size_t> widthsBefore = expanding ? _rowWidths : std::map<float, size_t> {};
@@ -1159,15 +1187,24 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         ControllerItem::ListedRowsWatcher* const watcher
             = expandingKept ? static_cast<ControllerItem::ListedRowsWatcher*>(&keptRows)
                             : (listing ? &asListed : nullptr);
-        const ControllerItem::DisplayedSplice splice
-            = item->spliceDisplayedChildren(displayed, showInvisible, &removed, watcher);
+        ControllerItem::DisplayedSplice splice;
+        const bool putBack = puttingBack
+            && (splice = spliceGoneRowsBack(item, displayed, collapsedBefore.rows, showInvisible)).inserted > 0;
+        if (!putBack)
+            splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed, watcher);
         if (splice.listedToWatcher && watcher == &asListed)
             asListed.flush();
         if (asListed.next == index)
             y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
+        if (putBack)
+            rowsPutBackCount += splice.inserted;
         // The rows listed are those that went, with the item's row and attribute rows settled:
         // every row holds the frames stacking it would give.
-        const bool foundKept = expandingKept && keptRows.matched(splice) && lagFromBefore >= splice.start;
+        const bool foundKept
+            = expandingKept && (putBack || keptRows.matched(splice)) && lagFromBefore >= splice.start;
+        // A family kept now was listed by the walk, or put back as one listed it, or went as
+        // one listed it while nothing changed since.
+        keeping.listedAsWalked = expanding || (collapsingKept && listedAsWalked(stackedBefore));
         // Rows that went while they lagged keep what they held when they went, as if settled.
         for (size_t k = 0; k < removed.size(); ++k)
             if (splice.start + k >= lag.from) {
@@ -1316,6 +1353,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // Kept only when measuring the rows on screen changed none.
     if (keeping.item && OutlineViewItemCell::rowLayoutChanges() == laidOut) {
         keeping.changes = laidOut;
+        keeping.shape = shapeAtStart;
+        keeping.decisions = decisionsAtStart;
         OutlineViewItemCell* const cell = keeping.item->outlineViewCell();
         keeping.itemFrame = cell ? cell->itemFrame() : QRectF();
         keeping.layoutWidth = _layoutWidth;

@@ -15,6 +15,7 @@
 #include "controller/ControllerOwner.h"
 #include "controller/OutlineLayout.h"
 #include "model/ControllerItem.h"
+#include "model/RowDecisionChanges.h"
 #include "views/outline/OutlineCellFrames.h"
 #include "views/outlineview/ConnectionLines.h"
 #include "views/outline/OutlineViewItemCell.h"
@@ -270,6 +271,11 @@ private:
         std::map<float, size_t> widths; // its rows by their outline widths
         QRectF descendantsFrame; // the item's, with the rows shown
         std::vector<ControllerItem*> rows; // once collapsed: the rows that went, in order
+        // Marks the rows as listed by a walk over the outline as it then stood (shape and row
+        // decisions), until anything but the item changes; unmarked, they are only compared.
+        bool listedAsWalked = false;
+        std::uint64_t shape = 0;
+        row_decisions::Mark decisions;
     };
     KeptFamily _stackedFamily;
     KeptFamily _collapsedFamily;

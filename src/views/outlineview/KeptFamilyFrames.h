@@ -11,5 +11,11 @@ namespace ziv::kept_family_frames {
 void setQuickRoute(bool on, std::size_t leastRows = 2048);
 // How many rows were found with their frames kept, for tests.
 std::uint64_t rowsFoundKept();
+// Whether such a family, when nothing decided rows and no link of the outline changed since it
+// collapsed, has the rows that went put back without the walk that lists them (the program's
+// route), or walks its rows to list them (the plain one the tests compare it with).
+void setPutBackRoute(bool on);
+// How many rows were put back so, for tests.
+std::uint64_t rowsPutBack();
 
 } // namespace ziv::kept_family_frames
