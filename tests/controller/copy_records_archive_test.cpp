@@ -1064,60 +1064,111 @@ TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
     }
 }
 
+// Whether each made item, member by member in document order, is on the bookmarks list.
+QByteArray bookmarkListings(PasteboardFixture& f, const std::vector<ControllerItem*>& tops)
+{
+    const std::vector<ControllerItem*>& listed = f.controller->bookmarkedItems();
+    QByteArray listings;
+    for (ControllerItem* top : tops)
+        top->walkFamilies(top, true, [&](OutlineItem* member, bool) {
+            listings += std::find(listed.begin(), listed.end(), member) != listed.end() ? 'b' : '-';
+            return OutlineItem::WalkStep::Continue;
+        });
+    return listings + '\n';
+}
+
+// Pastes the copy as the route switches stand, undoes and redoes the paste, deletes the pasted
+// items and brings them back, and changes their fields; `states` gets what the made items are at
+// each step (their ids left out) and whether the records were left as read. The outline is left
+// as it was.
+void pasteStepByStep(PasteboardFixture& f, const QByteArray& copied, const CopiedCase& copy, std::vector<QByteArray>& states)
+{
+    const DocumentSnapshot before = DocumentSnapshot::of(f);
+    Outline& register_ = f.document->outline();
+    std::vector<Ref<Dictionary>> pointers;
+    auto current = [&] { return itemsWithPointers(f, pointers); };
+    auto note = [&](const std::vector<ControllerItem*>& items) {
+        states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_) + bookmarkListings(f, items));
+    };
+    const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
+    ASSERT_TRUE(records);
+    const QByteArray read = archivedDataWithRootObject(Value(records));
+    std::vector<ControllerItem*> made = pasteInOneEvent(f, records, copy.destination, copy.mode);
+    ASSERT_FALSE(made.empty());
+    // Copied, the records stay as they were read; into a cloned place they are given.
+    states.push_back(archivedDataWithRootObject(Value(records)) == read ? "records as read" : "records given");
+    for (ControllerItem* item : made)
+        pointers.push_back(item->pointerDictionary());
+    note(made);
+    const DocumentSnapshot pasted = DocumentSnapshot::of(f);
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+    note(current());
+    deleteInOneEvent(f, current());
+    EXPECT_TRUE(current().empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+    note(current());
+    for (ControllerItem* item : current()) {
+        item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
+        item->setObject(true, KeyBookmark, FieldItem);
+    }
+    note(current());
+    EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+}
+
 // Items pasted from records others hold are made flat from a copy of each value: they are what
 // items taking a copy of the whole data are, pasted, undone and redone, deleted and brought back,
 // and changed afterwards; the records they were made from are left as the copy leaves them.
 TEST(CopyRecordsArchive, ItemsMadeFromCopiedEntriesAreWhatItemsTakingACopyOfTheDataAre)
 {
     const RouteSwitchRestored restore(structure_support::setCopiedEntriesMadeFlat);
-    for (const auto& [name, pick, destination, mode] :
+    for (const CopiedCase& copy :
         {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem}) {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(copy.name);
         PasteboardFixture f;
         buildTrickyOutline(f);
-        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
-        const DocumentSnapshot before = DocumentSnapshot::of(f);
-        Outline& register_ = f.document->outline();
+        const QByteArray copied = archivedCopyRecordsOfItems(copy.pick(f));
         std::vector<std::vector<QByteArray>> routes;
         for (const bool flat : {true, false}) {
             SCOPED_TRACE(flat ? "from copied entries" : "from a copy of the data");
             structure_support::setCopiedEntriesMadeFlat(flat);
-            std::vector<Ref<Dictionary>> pointers;
-            auto current = [&] { return itemsWithPointers(f, pointers); };
-            std::vector<QByteArray> states;
-            auto note = [&](const std::vector<ControllerItem*>& items) {
-                states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_));
-            };
-            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
-            ASSERT_TRUE(records);
-            const QByteArray read = archivedDataWithRootObject(Value(records));
-            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode);
-            ASSERT_FALSE(made.empty());
-            // Copied, the records stay as they were read; into a cloned place they are given.
-            states.push_back(archivedDataWithRootObject(Value(records)) == read ? "records as read" : "records given");
-            for (ControllerItem* item : made)
-                pointers.push_back(item->pointerDictionary());
-            note(made);
-            const DocumentSnapshot pasted = DocumentSnapshot::of(f);
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
-            f.userEvent([&] { f.owner.undo.redo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
-            note(current());
-            deleteInOneEvent(f, current());
-            EXPECT_TRUE(current().empty());
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
-            note(current());
-            for (ControllerItem* item : current()) {
-                item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
-                item->setObject(true, KeyBookmark, FieldItem);
-            }
-            note(current());
-            EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
-            routes.push_back(states);
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            routes.emplace_back();
+            pasteStepByStep(f, copied, copy, routes.back());
+        }
+        ASSERT_EQ(routes.size(), 2u);
+        EXPECT_EQ(routes[0], routes[1]);
+    }
+}
+
+// The items of a large paste are made from the copied records on several cores before they are
+// placed, or each as it is placed: both make the same items (fields, compiled stylesheets, clone
+// state, bookmarks), undone, redone, deleted and brought back alike, for hundreds of copied items
+// with attribute items, children, bookmarks, a clone and its original, and into a cloned item.
+TEST(CopyRecordsArchive, ItemsOfALargePasteMadeOnSeveralCoresAreWhatItemsMadeOneByOneAre)
+{
+    const RouteSwitchRestored restore(structure_support::setCopiedItemsMadeAlongside);
+    for (const CopiedCase& copy : {kEveryTopItem, kIntoAClonedItem}) {
+        SCOPED_TRACE(copy.name);
+        PasteboardFixture f;
+        buildTrickyOutline(f, 400);
+        // Bookmarked items among the copied ones: the pasted copies join the bookmarks list.
+        for (int i = 0; i < 400; i += 7) {
+            ControllerItem* item = f["c" + std::to_string(i)];
+            item->setObjectDirectly(true, KeyBookmark, FieldItem);
+            f.controller->addToBookmarksListWith(item);
+        }
+        const QByteArray copied = archivedCopyRecordsOfItems(copy.pick(f));
+        std::vector<std::vector<QByteArray>> routes;
+        for (const bool alongside : {true, false}) {
+            SCOPED_TRACE(alongside ? "on several cores" : "one by one");
+            structure_support::setCopiedItemsMadeAlongside(alongside);
+            routes.emplace_back();
+            pasteStepByStep(f, copied, copy, routes.back());
         }
         ASSERT_EQ(routes.size(), 2u);
         EXPECT_EQ(routes[0], routes[1]);
