@@ -1071,6 +1071,7 @@ void AttributedItem::StatisticsPass::update(AttributedItem* item)
 
 namespace {
 std::atomic<bool> gHeadSumsSideBySide {true};
+std::atomic<bool> gSiblingFamiliesSideBySide {true};
 } // namespace
 
 void head_sums::setQuickRoute(bool on)
@@ -1082,10 +1083,6 @@ bool head_sums::quickRoute()
 {
     return gHeadSumsSideBySide.load();
 }
-
-namespace {
-std::atomic<bool> gSiblingFamiliesSideBySide {true};
-} // namespace
 
 void head_sums::setSiblingFamiliesRoute(bool on)
 {
