@@ -108,6 +108,8 @@ bool structureDeletionDataMadeAlongside = true;
 
 bool structureGivenItemsMadeAlongside = true;
 
+bool structureCopiedItemsMadeAlongside = true;
+
 // Below this many items a deletion's data are made as its records are: threads would cost more.
 constexpr size_t kDeletionDataAlongsideFrom = 256;
 constexpr size_t kDeletionDataPerPiece = 256;
@@ -269,8 +271,8 @@ Ref<ControllerItem> structureItemFromGivenEntries(
     return structureItemMadeFromEntries(document, entries, cache);
 }
 
-// The items of a large run of given nodes (an undone deletion's records), made from their data
-// on several cores before they are placed, in the order the placing walk takes the nodes: making
+// The items of a large run of given nodes (an undone deletion's records; copied ones too, see
+// makeCopiedItemsAlongside), made from their data on several cores before they are placed, in the order the placing walk takes the nodes: making
 // an item only reads its data and shares its values, which are counted atomically, as the
 // workers that decode a package make its items. Placing and registering them stays on the
 // calling thread. Empty when there are too few to be worth it.
@@ -311,9 +313,9 @@ void leaveCloneOriginalOut(Dictionary& data)
 }
 
 // As recursiveCreateItemWithEnumerator walks the nodes: each node, then its attribute items,
-// then its children, then its next sibling. Off the quick route, each data leaves its clone
-// original out here; on it, the cores that make the items do.
-void collectGivenNodeData(const Ref<Array>& nodes, std::vector<Dictionary*>& data)
+// then its children, then its next sibling. With `leaveOut` (given data off the quick route),
+// each data leaves its clone original out here; on it, the cores that make the items do.
+void collectNodeData(const Ref<Array>& nodes, std::vector<Dictionary*>& data, bool leaveOut)
 {
     std::vector<std::pair<const Array*, qsizetype>> frames {{nodes.get(), 0}};
     while (!frames.empty()) {
@@ -327,7 +329,7 @@ void collectGivenNodeData(const Ref<Array>& nodes, std::vector<Dictionary*>& dat
         const Ref<Dictionary> nodeData = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!nodeData)
             continue;
-        if (!structureGivenItemsReadAlongside)
+        if (leaveOut)
             leaveCloneOriginalOut(*nodeData);
         data.push_back(nodeData.get());
         const Ref<Array> children = node->arrayForKey(CopyNodeChild);
@@ -348,7 +350,7 @@ void makeGivenItemsAlongside(Document* document, const Ref<Array>& nodes, GivenI
 {
     if (!structureGivenItemsMadeAlongside || !document)
         return;
-    collectGivenNodeData(nodes, made.data);
+    collectNodeData(nodes, made.data, !structureGivenItemsReadAlongside);
     const size_t n = made.data.size();
     if (n < kGivenItemsAlongsideFrom) {
         // Made as they are placed, which leaves each clone original out first.
@@ -382,9 +384,10 @@ void makeGivenItemsAlongside(Document* document, const Ref<Array>& nodes, GivenI
 // clone original are left out as the copy would have them removed; the compiled stylesheet and
 // the clone records go through a dictionary, as the item classes take them out of one. Null
 // where the data holds anything else that only a dictionary keeps (a clone's lists, a field that
-// is no dictionary or is empty or would be): the caller then copies the data whole.
+// is no dictionary or is empty or would be): the caller then copies the data whole. An item that
+// needs a new id takes `drawnId` when it is given, drawn by the caller in the order of the items.
 Ref<ControllerItem> structureItemFromCopiedEntries(Document* document, const Dictionary& data, bool updateID,
-    bool makeClone, std::vector<ArchiveFieldEntry>& entries)
+    bool makeClone, std::vector<ArchiveFieldEntry>& entries, const Value& drawnId = Value())
 {
     if (!structureCopiedEntriesMadeFlat || !structureOwnFieldsMadeAsStored || !document)
         return nullptr;
@@ -443,7 +446,7 @@ Ref<ControllerItem> structureItemFromCopiedEntries(Document* document, const Dic
     if (id.isNil()) {
         // Drawn as a new item draws it, and last among the item field's entries, where setting
         // it on the copied fields put it.
-        id = Value::unsignedInteger(randomIdWithObject(nullptr, std::rand()));
+        id = drawnId.isNil() ? Value::unsignedInteger(randomIdWithObject(nullptr, std::rand())) : drawnId;
         entries.insert(entries.begin() + qsizetype(itemFieldEnd), {FieldItem, KeyUniqueId, id});
     }
     if (taken.empty())
@@ -461,6 +464,53 @@ Ref<ControllerItem> structureItemFromCopiedEntries(Document* document, const Dic
         || !made->configureWithStoredEntries(entries))
         return nullptr;
     return structureControllerItemIn(document, made);
+}
+
+// The items of a large paste of data others hold (the pasteboard's records), made flat from
+// copies of the data's values on several cores before they are placed, in the order the placing
+// walk takes the nodes: making one only reads its data, shares what the copy shares by identity
+// (counted atomically) and copies the rest. The new ids are drawn here first, in that order, as
+// placing the items one by one draws them. An item whose data cannot be made flat is left null
+// and made as it is placed. Empty when there are too few to be worth it.
+void makeCopiedItemsAlongside(
+    Document* document, const Ref<Array>& nodes, bool updateID, bool makeClone, GivenItemsMade& made)
+{
+    if (!structureCopiedItemsMadeAlongside || !structureCopiedEntriesMadeFlat || !structureOwnFieldsMadeAsStored
+        || !document)
+        return;
+    collectNodeData(nodes, made.data, false);
+    const size_t n = made.data.size();
+    if (n < kGivenItemsAlongsideFrom) {
+        made.data.clear();
+        return;
+    }
+    // Null for data made from a copy of it whole as it is placed (no item field, or a clone's
+    // list): the cores leave those alone.
+    std::vector<const Dictionary*> itemFields(n, nullptr);
+    std::vector<Value> drawn(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Ref<Dictionary> original = made.data[i]->dictionaryForKey(FieldItem);
+        if (!original || original->containsKey(KeyClones))
+            continue;
+        itemFields[i] = original.get();
+        if (updateID || original->objectForKey(KeyUniqueId).isNil())
+            drawn[i] = Value::unsignedInteger(randomIdWithObject(nullptr, std::rand()));
+    }
+    made.items.resize(n);
+    made.bookmarked.assign(n, 0);
+    const size_t pieces = std::min<size_t>(kGivenItemsPieces, (n + kGivenItemsPerPiece - 1) / kGivenItemsPerPiece);
+    runPiecesInParallel(pieces, [&](size_t piece) {
+        std::vector<ArchiveFieldEntry> entries;
+        const size_t end = n * (piece + 1) / pieces;
+        for (size_t i = n * piece / pieces; i < end; ++i) {
+            if (!itemFields[i])
+                continue;
+            made.items[i] = structureItemFromCopiedEntries(document, *made.data[i], updateID, makeClone, entries, drawn[i]);
+            // Only the item's own entries are read: no one else holds it yet.
+            if (made.items[i])
+                made.bookmarked[i] = made.items[i]->boolForKey(KeyBookmark, FieldItem) ? 1 : 0;
+        }
+    });
 }
 
 // The unique id of a copy node, as the item made from it has it.
@@ -514,6 +564,11 @@ void structure_support::setDeletionRecordsGiven(bool given)
 void structure_support::setGivenItemsMadeAlongside(bool alongside)
 {
     structureGivenItemsMadeAlongside = alongside;
+}
+
+void structure_support::setCopiedItemsMadeAlongside(bool alongside)
+{
+    structureCopiedItemsMadeAlongside = alongside;
 }
 
 void structure_support::setGivenItemsReadAlongside(bool alongside)
@@ -1349,6 +1404,8 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
     if (nodesOwned && !updateID && !makeClone && structureMadeItemsFlat && structureGivenEntriesMadeFlat
         && structureOwnFieldsMadeAsStored)
         makeGivenItemsAlongside(_document, nodes, madeAhead);
+    else if ((updateID || !makeClone) && !nodesOwned && structureMadeItemsFlat)
+        makeCopiedItemsAlongside(_document, nodes, updateID, makeClone, madeAhead);
     while (!frames.empty()) {
         if (frames.back().index >= frames.back().nodes->count()) {
             frames.pop_back();
@@ -1366,15 +1423,18 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         bool bookmarkedAhead = false;
         const bool triedAhead
             = nodesOwned && structureMadeItemsFlat && madeAhead.take(data.get(), item, bookmarkedAhead);
+        // Copied items made ahead were made flat where they could be; the others are copied whole.
+        const bool copiedAhead
+            = copying && structureMadeItemsFlat && madeAhead.take(data.get(), item, bookmarkedAhead);
         // Read beside making it, on the quick route, for an item made ahead.
-        const bool bookmarkKnown = triedAhead && item && structureGivenItemsReadAlongside;
-        if (triedAhead) {
+        const bool bookmarkKnown = (triedAhead && item && structureGivenItemsReadAlongside) || (copiedAhead && item);
+        if (triedAhead || (copiedAhead && item)) {
             if (item && register_.itemWithUniqueID(item->uniqueIdValue())) {
                 ADVANCED_LOG("*** Unique ID %@ is corrupted.", item->uniqueId());
                 continue;
             }
         }
-        if (copying && structureMadeItemsFlat) {
+        if (copying && structureMadeItemsFlat && !copiedAhead) {
             // The checks below, read from the data as it is: only the copied item's fields go
             // without a clone list.
             const Ref<Dictionary> original = data->dictionaryForKey(FieldItem);

@@ -76,6 +76,9 @@ void setDeletionRecordsFreedAside(bool aside);
 // Whether the items a large undone deletion restores are made from its records on several cores
 // before they are placed (as they are), or each as it is placed; tests compare the two.
 void setGivenItemsMadeAlongside(bool alongside);
+// Whether the items a large paste of copied records makes are made from the records on several
+// cores before they are placed (as they are), or each as it is placed; tests compare the two.
+void setCopiedItemsMadeAlongside(bool alongside);
 // Whether the items a large undone deletion makes ahead leave their clone originals out and are
 // read for their bookmarks on the cores that make them (as they are), or as they are placed;
 // tests compare the two.

@@ -1071,6 +1071,7 @@ void AttributedItem::StatisticsPass::update(AttributedItem* item)
 
 namespace {
 std::atomic<bool> gHeadSumsSideBySide {true};
+std::atomic<bool> gSiblingFamiliesSideBySide {true};
 } // namespace
 
 void head_sums::setQuickRoute(bool on)
@@ -1081,6 +1082,16 @@ void head_sums::setQuickRoute(bool on)
 bool head_sums::quickRoute()
 {
     return gHeadSumsSideBySide.load();
+}
+
+void head_sums::setSiblingFamiliesRoute(bool on)
+{
+    gSiblingFamiliesSideBySide.store(on);
+}
+
+bool head_sums::siblingFamiliesRoute()
+{
+    return gSiblingFamiliesSideBySide.load();
 }
 
 void AttributedItem::StatisticsPass::finish()
@@ -1174,28 +1185,44 @@ void AttributedItem::StatisticsPass::finish()
     // child of the first item then heads a run of the met items that no other run adds to: runs
     // of whole families are summed side by side, each from its end as one by one; what the
     // children add to the first item, and it to its parent, is added last, in the order one by
-    // one adds it. Every field is already numbered. Answers false, having added nothing, for any
-    // other pass.
+    // one adds it. Every field is already numbered. A pass that met whole families under one
+    // parent it did not meet (the families a paste puts in one place) is summed alike, into that
+    // parent, which adds nothing further up. Answers false, having added nothing, for any other
+    // pass.
     auto addFamilySumsSideBySide = [&]() -> bool {
         constexpr size_t piece = 4096;
         if (_met.size() < 4 * piece)
             return false;
-        AttributedItem* const first = _met.front();
-        std::vector<const OutlineItem*> path {first};
+        // The met items below `head` from `from` on, checked along the path down from it; the
+        // places of its children go to `children`.
         std::vector<size_t> children;
-        for (size_t i = 1; i < _met.size(); ++i) {
-            const OutlineItem* parent = _met[i]->parentStored();
-            while (path.back() != parent) {
-                path.pop_back();
-                if (path.empty())
-                    return false;
+        auto familiesBelow = [&](const OutlineItem* head, size_t from) {
+            children.clear();
+            std::vector<const OutlineItem*> path {head};
+            for (size_t i = from; i < _met.size(); ++i) {
+                const OutlineItem* parent = _met[i]->parentStored();
+                while (path.back() != parent) {
+                    path.pop_back();
+                    if (path.empty())
+                        return false;
+                }
+                if (parent == head)
+                    children.push_back(i);
+                path.push_back(_met[i]);
             }
-            if (parent == first)
-                children.push_back(i);
-            path.push_back(_met[i]);
+            return true;
+        };
+        AttributedItem* first = _met.front();
+        size_t from = 1;
+        if (!familiesBelow(first, from)) {
+            first = head_sums::siblingFamiliesRoute() ? asAttributed(_met.front()->parentStored()) : nullptr;
+            from = 0;
+            if (!first || !familiesBelow(first, from))
+                return false;
         }
+        const bool firstMet = from == 1;
         // Runs of at least a piece each, cut where a child of the first item starts.
-        std::vector<size_t> runStarts {1};
+        std::vector<size_t> runStarts {from};
         for (size_t i : children)
             if (i - runStarts.back() >= piece)
                 runStarts.push_back(i);
@@ -1224,7 +1251,7 @@ void AttributedItem::StatisticsPass::finish()
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 _met[*it]->addStatisticsOfFieldsToItem(first, fieldsAt(*it));
         }
-        if (AttributedItem* parent = asAttributed(first->parentStored()))
+        if (AttributedItem* parent = firstMet ? asAttributed(first->parentStored()) : nullptr)
             first->addStatisticsOfFieldsToItem(parent, fieldsAt(0));
         return true;
     };

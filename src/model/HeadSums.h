@@ -9,4 +9,10 @@ namespace ziv::head_sums {
 void setQuickRoute(bool on);
 bool quickRoute();
 
+// Whether a large pass that met whole families under one parent it did not meet (the families a
+// paste puts in one place) sums them run by run into that parent as the children of a head are
+// summed (the quick route), or each item adds its own to its parent one after another. For tests.
+void setSiblingFamiliesRoute(bool on);
+bool siblingFamiliesRoute();
+
 } // namespace ziv::head_sums

@@ -1005,63 +1005,96 @@ QByteArray madeItemStates(const std::vector<ControllerItem*>& tops, const Outlin
     return states;
 }
 
+// Whether each made item, member by member in document order, is on the bookmarks list.
+QByteArray bookmarkListings(PasteboardFixture& f, const std::vector<ControllerItem*>& tops)
+{
+    const std::vector<ControllerItem*>& listed = f.controller->bookmarkedItems();
+    QByteArray listings;
+    for (ControllerItem* top : tops)
+        top->walkFamilies(top, true, [&](OutlineItem* member, bool) {
+            listings += std::find(listed.begin(), listed.end(), member) != listed.end() ? 'b' : '-';
+            return OutlineItem::WalkStep::Continue;
+        });
+    return listings + '\n';
+}
+
+// Pastes the copy as the route switches stand, undoes and redoes the paste, deletes the pasted
+// items and brings them back, and changes their fields; `states` gets what the made items are at
+// each step (their ids left out) and whether the records were left as read. The outline is left
+// as it was.
+void pasteStepByStep(PasteboardFixture& f, const QByteArray& copied, const CopiedCase& copy, std::vector<QByteArray>& states)
+{
+    const DocumentSnapshot before = DocumentSnapshot::of(f);
+    Outline& register_ = f.document->outline();
+    std::vector<Ref<Dictionary>> pointers;
+    auto current = [&] { return itemsWithPointers(f, pointers); };
+    auto note = [&](const std::vector<ControllerItem*>& items) {
+        states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_) + bookmarkListings(f, items));
+    };
+    const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
+    ASSERT_TRUE(records);
+    const QByteArray read = archivedDataWithRootObject(Value(records));
+    std::vector<ControllerItem*> made = pasteInOneEvent(f, records, copy.destination, copy.mode);
+    ASSERT_FALSE(made.empty());
+    // Copied, the records stay as they were read; into a cloned place they are given.
+    states.push_back(archivedDataWithRootObject(Value(records)) == read ? "records as read" : "records given");
+    for (ControllerItem* item : made)
+        pointers.push_back(item->pointerDictionary());
+    note(made);
+    const DocumentSnapshot pasted = DocumentSnapshot::of(f);
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+    note(current());
+    // Deleted and brought back: the deletion's records are given to the restored items.
+    deleteInOneEvent(f, current());
+    EXPECT_TRUE(current().empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+    note(current());
+    for (ControllerItem* item : current()) {
+        item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
+        item->setObject(true, KeyBookmark, FieldItem);
+    }
+    note(current());
+    EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+}
+
+// Pastes each case's copy, as pasteStepByStep does, with the switch's route on and off, and
+// expects the same states of both; `prepare` changes the outline before the copy is taken.
+void expectPasteRoutesAlike(void (*set)(bool), std::initializer_list<CopiedCase> cases, int underC = 0,
+    const std::function<void(PasteboardFixture&)>& prepare = {})
+{
+    const RouteSwitchRestored restore(set);
+    for (const CopiedCase& copy : cases) {
+        SCOPED_TRACE(copy.name);
+        PasteboardFixture f;
+        buildTrickyOutline(f, underC);
+        if (prepare)
+            prepare(f);
+        const QByteArray copied = archivedCopyRecordsOfItems(copy.pick(f));
+        std::vector<std::vector<QByteArray>> routes;
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(on ? "the route on" : "the route off");
+            set(on);
+            routes.emplace_back();
+            pasteStepByStep(f, copied, copy, routes.back());
+        }
+        ASSERT_EQ(routes.size(), 2u);
+        EXPECT_EQ(routes[0], routes[1]);
+    }
+}
+
 // Items that take the fields made for them are made bare, as items read from a file are: they are
 // what items made new and then given the fields are, pasted, undone and redone, deleted and
 // brought back by the deletion's given records, and changed afterwards.
 TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
 {
-    const RouteSwitchRestored restore(structure_support::setOwnFieldsMadeAsStored);
-    for (const auto& [name, pick, destination, mode] :
-        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem}) {
-        SCOPED_TRACE(name);
-        PasteboardFixture f;
-        buildTrickyOutline(f);
-        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
-        const DocumentSnapshot before = DocumentSnapshot::of(f);
-        Outline& register_ = f.document->outline();
-        std::vector<std::vector<QByteArray>> routes;
-        for (const bool bare : {true, false}) {
-            SCOPED_TRACE(bare ? "made bare" : "made new");
-            structure_support::setOwnFieldsMadeAsStored(bare);
-            std::vector<Ref<Dictionary>> pointers;
-            auto current = [&] { return itemsWithPointers(f, pointers); };
-            std::vector<QByteArray> states;
-            auto note = [&](const std::vector<ControllerItem*>& items) {
-                states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_));
-            };
-            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
-            ASSERT_TRUE(records);
-            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode);
-            ASSERT_FALSE(made.empty());
-            for (ControllerItem* item : made)
-                pointers.push_back(item->pointerDictionary());
-            note(made);
-            const DocumentSnapshot pasted = DocumentSnapshot::of(f);
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
-            f.userEvent([&] { f.owner.undo.redo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
-            note(current());
-            // Deleted and brought back: the deletion's records are given to the restored items.
-            deleteInOneEvent(f, current());
-            EXPECT_TRUE(current().empty());
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
-            note(current());
-            for (ControllerItem* item : current()) {
-                item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
-                item->setObject(true, KeyBookmark, FieldItem);
-            }
-            note(current());
-            EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
-            routes.push_back(states);
-            // Back to the outline as it was for the other route.
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
-        }
-        ASSERT_EQ(routes.size(), 2u);
-        EXPECT_EQ(routes[0], routes[1]);
-    }
+    expectPasteRoutesAlike(structure_support::setOwnFieldsMadeAsStored,
+        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem});
 }
 
 // Items pasted from records others hold are made flat from a copy of each value: they are what
@@ -1069,59 +1102,25 @@ TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
 // and changed afterwards; the records they were made from are left as the copy leaves them.
 TEST(CopyRecordsArchive, ItemsMadeFromCopiedEntriesAreWhatItemsTakingACopyOfTheDataAre)
 {
-    const RouteSwitchRestored restore(structure_support::setCopiedEntriesMadeFlat);
-    for (const auto& [name, pick, destination, mode] :
-        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem}) {
-        SCOPED_TRACE(name);
-        PasteboardFixture f;
-        buildTrickyOutline(f);
-        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
-        const DocumentSnapshot before = DocumentSnapshot::of(f);
-        Outline& register_ = f.document->outline();
-        std::vector<std::vector<QByteArray>> routes;
-        for (const bool flat : {true, false}) {
-            SCOPED_TRACE(flat ? "from copied entries" : "from a copy of the data");
-            structure_support::setCopiedEntriesMadeFlat(flat);
-            std::vector<Ref<Dictionary>> pointers;
-            auto current = [&] { return itemsWithPointers(f, pointers); };
-            std::vector<QByteArray> states;
-            auto note = [&](const std::vector<ControllerItem*>& items) {
-                states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_));
-            };
-            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
-            ASSERT_TRUE(records);
-            const QByteArray read = archivedDataWithRootObject(Value(records));
-            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode);
-            ASSERT_FALSE(made.empty());
-            // Copied, the records stay as they were read; into a cloned place they are given.
-            states.push_back(archivedDataWithRootObject(Value(records)) == read ? "records as read" : "records given");
-            for (ControllerItem* item : made)
-                pointers.push_back(item->pointerDictionary());
-            note(made);
-            const DocumentSnapshot pasted = DocumentSnapshot::of(f);
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
-            f.userEvent([&] { f.owner.undo.redo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
-            note(current());
-            deleteInOneEvent(f, current());
-            EXPECT_TRUE(current().empty());
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
-            note(current());
-            for (ControllerItem* item : current()) {
-                item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
-                item->setObject(true, KeyBookmark, FieldItem);
+    expectPasteRoutesAlike(structure_support::setCopiedEntriesMadeFlat,
+        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem});
+}
+
+// The items of a large paste are made from the copied records on several cores before they are
+// placed, or each as it is placed: both make the same items (fields, compiled stylesheets, clone
+// state, bookmarks), undone, redone, deleted and brought back alike, for hundreds of copied items
+// with attribute items, children, bookmarks, a clone and its original, and into a cloned item.
+TEST(CopyRecordsArchive, ItemsOfALargePasteMadeOnSeveralCoresAreWhatItemsMadeOneByOneAre)
+{
+    // Bookmarked items among the copied ones: the pasted copies join the bookmarks list.
+    expectPasteRoutesAlike(structure_support::setCopiedItemsMadeAlongside, {kEveryTopItem, kIntoAClonedItem}, 400,
+        [](PasteboardFixture& f) {
+            for (int i = 0; i < 400; i += 7) {
+                ControllerItem* item = f["c" + std::to_string(i)];
+                item->setObjectDirectly(true, KeyBookmark, FieldItem);
+                f.controller->addToBookmarksListWith(item);
             }
-            note(current());
-            EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
-            routes.push_back(states);
-            f.userEvent([&] { f.owner.undo.undo(); });
-            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
-        }
-        ASSERT_EQ(routes.size(), 2u);
-        EXPECT_EQ(routes[0], routes[1]);
-    }
+        });
 }
 
 // Data the archive shares between records, or keeps frozen, is copied: each pasted item owns a

@@ -755,8 +755,41 @@ struct HeadSumsRoutesRestorer {
     {
         head_sums::setQuickRoute(true);
         AttributedItem::StatisticsPass::setQuickRoute(true);
+        head_sums::setSiblingFamiliesRoute(true);
     }
 };
+
+// Adds `count` items named prefix0, prefix1, ... under `head`: most of them its children, some
+// with a child of their own or an attribute item, texts empty and not, flags; with `outsideTable`,
+// the last child keeps a count outside the table. The names of the items that are no attribute
+// items, in order.
+std::vector<std::string> addRandomFamilies(
+    ItemTree& tree, const std::string& head, const std::string& prefix, int count, bool outsideTable)
+{
+    std::mt19937 random(5);
+    const char* const words[] = {"", "a", "two words", "three more words", "x  y ", "one"};
+    std::vector<std::string> names;
+    std::string last;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        if (!last.empty() && random() % 23 == 0) {
+            tree.attribute(last, name)->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
+            continue;
+        }
+        const bool nested = !last.empty() && random() % 7 == 0;
+        AttributedItem* item = tree.child(nested ? last : head, name);
+        if (!nested)
+            last = name;
+        names.push_back(name);
+        item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
+        if (random() % 4 == 0)
+            item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldComment);
+        flagAtRandom(item, random);
+    }
+    if (outsideTable)
+        tree[last]->setStatisticsObject(Value(QStringLiteral("kept aside")), QStringLiteral("a key of its own"), FieldComment);
+    return names;
+}
 
 } // namespace
 
@@ -771,31 +804,7 @@ TEST(ItemStatistics, AFlatFamilysHeadSummedRunByRunCountsAsSummedChildByChild)
     // with user columns does.
     AttributedItem::StatisticsPass::setQuickRoute(false);
     const QStringList fields {FieldItem, FieldText, FieldComment};
-    auto build = [](ItemTree& tree, bool outsideTable) {
-        std::mt19937 random(5);
-        const char* const words[] = {"", "a", "two words", "three more words", "x  y ", "one"};
-        std::vector<std::string> names;
-        std::string last;
-        for (int i = 0; i < 20000; ++i) {
-            const std::string name = "h" + std::to_string(i);
-            if (!last.empty() && random() % 23 == 0) {
-                tree.attribute(last, name)->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
-                continue;
-            }
-            const bool nested = !last.empty() && random() % 7 == 0;
-            AttributedItem* item = tree.child(nested ? last : "head", name);
-            if (!nested)
-                last = name;
-            names.push_back(name);
-            item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
-            if (random() % 4 == 0)
-                item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldComment);
-            flagAtRandom(item, random);
-        }
-        if (outsideTable)
-            tree[last]->setStatisticsObject(Value(QStringLiteral("kept aside")), QStringLiteral("a key of its own"), FieldComment);
-        return names;
-    };
+    auto build = [](ItemTree& tree, bool outsideTable) { return addRandomFamilies(tree, "head", "h", 20000, outsideTable); };
     for (const bool outsideTable : {false, true}) {
         SCOPED_TRACE(outsideTable ? "a count kept outside the table" : "every count in the tables");
         ItemTree quick, plain;
@@ -821,5 +830,52 @@ TEST(ItemStatistics, AFlatFamilysHeadSummedRunByRunCountsAsSummedChildByChild)
         EXPECT_GT(quick["head"]->statistic(StatFamilyItemCount, FieldItem), 16384);
         EXPECT_EQ(quick.root->statistic(StatFamilyItemCount, FieldItem),
             quick["head"]->statistic(StatFamilyItemCount, FieldItem) + 1);
+    }
+}
+
+// A pass that meets only 20,000 new items' families under an item it does not meet, as the
+// recount after a paste of them in one place does, adds them to that item run by run, side by
+// side, or one item after another: every item's counts are the same, the item's above all,
+// whose earlier children's counts stay in its sums. A new item, or the item itself, that keeps a
+// count outside the table leaves the item summed one by one.
+TEST(ItemStatistics, NewFamiliesSummedIntoAnUnmetParentRunByRunCountAsOneByOne)
+{
+    HeadSumsRoutesRestorer restore;
+    const QStringList fields {FieldItem, FieldText, FieldComment};
+    for (const char* outside : {"nowhere", "a new item", "the parent"}) {
+        SCOPED_TRACE(std::string("a count kept outside the table: ") + outside);
+        ItemTree quick, plain;
+        std::vector<std::string> names;
+        for (ItemTree* tree : {&quick, &plain}) {
+            tree->child("root", "head")->setObject(text(QStringLiteral("the head")), KeyValue, FieldText);
+            addRandomFamilies(*tree, "head", "old", 300, false);
+            if (std::string(outside) == "the parent")
+                (*tree)["head"]->setStatisticsObject(Value(QStringLiteral("kept aside")), QStringLiteral("a key of its own"), FieldComment);
+            tree->root->recursiveUpdateStatisticsFromItem(tree->root);
+            const size_t before = tree->byName.size();
+            names = addRandomFamilies(*tree, "head", "new", 20000, std::string(outside) == "a new item");
+            ASSERT_GT(tree->byName.size(), before);
+        }
+        // The new items' families, each walked as the recount after a paste walks them.
+        auto recount = [&](ItemTree& tree) {
+            std::vector<OutlineItem*> met;
+            for (OutlineItem* item = tree["new0"]; item; item = item->lower())
+                item->recursiveCollectFamilyIDsInArrayWithoutAttributes(met, item);
+            AttributedItem::StatisticsPass pass(tree.outline.get());
+            for (OutlineItem* item : met)
+                pass.update(item->asAttributedItem());
+            pass.finish();
+        };
+        head_sums::setSiblingFamiliesRoute(true);
+        recount(quick);
+        head_sums::setSiblingFamiliesRoute(false);
+        recount(plain);
+        head_sums::setSiblingFamiliesRoute(true);
+        ASSERT_EQ(countsOf(quick["head"], fields), countsOf(plain["head"], fields));
+        ASSERT_EQ(countsOf(quick.root, fields), countsOf(plain.root, fields));
+        for (const std::string& name : names)
+            ASSERT_EQ(countsOf(quick[name], fields), countsOf(plain[name], fields)) << name;
+        // The new families were added to what the earlier children had summed.
+        EXPECT_GT(quick["head"]->statistic(StatFamilyItemCount, FieldItem), 16384 + 250);
     }
 }
