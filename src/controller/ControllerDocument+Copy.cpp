@@ -3,6 +3,7 @@
 // text is one of three forms: selected columns, selected rows, or selected fields.
 #include "controller/ControllerDocument.h"
 
+#include "controller/CopiedRows.h"
 #include "controller/CopyRecords.h"
 #include "controller/PasteboardDecoders.h"
 #include "controller/SelectionEntries.h"
@@ -129,6 +130,31 @@ qsizetype endOfFirstLine(const QString& string)
     }
     return string.size();
 }
+
+// A copy of `style` set in to `headIndent`, its first line to `firstLine`, its tab stops moved
+// with it.
+Ref<ParagraphStyle> indentedStyle(const ParagraphStyle& style, double headIndent, double firstLine)
+{
+    Ref<ParagraphStyle> copy = style.mutableCopy();
+    copy->setFirstLineHeadIndent(firstLine);
+    copy->setHeadIndent(headIndent);
+    Ref<Array> tabs = Array::create();
+    if (const Ref<Array> stops = style.tabStops())
+        for (const Value& stop : *stops)
+            if (const Ref<TextTab> tab = stop.as<TextTab>())
+                tabs->addObject(Value(TextTab::create(tab->tabStopType(), tab->location() + headIndent)));
+    copy->setTabStops(tabs);
+    return copy;
+}
+
+// Whether a text holds a character that starts a new paragraph (see endOfFirstLine).
+bool holdsParagraphBreak(const QString& string)
+{
+    return std::any_of(string.begin(), string.end(),
+        [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029); });
+}
+
+bool quickRows = true;
 
 // What one copy measures and builds again and again for rows alike (the same list label, the same
 // paragraph style at the same indent), made once per copy: the cost follows the distinct rows,
@@ -748,7 +774,8 @@ private:
 
     static void buildCell(AttributedString& rich, const Cell& cell)
     {
-        buildOwnText(rich, cell);
+        if (!(cell.kind == Cell::Kind::Row && appendOneParagraphRow(rich, cell)))
+            buildOwnText(rich, cell);
         if (cell.kind != Cell::Kind::Text && !cell.text.isNull())
             rich.appendAttributedString(*AttributedString::create(cell.text));
     }
@@ -774,6 +801,63 @@ private:
             break;
         }
         }
+    }
+
+    // The common row, a label and a text of one run each in one paragraph and no note shown,
+    // appended run by run with the attributes richRow's changes leave on each: its label's and
+    // text's copies, the line and the indenting made their own runs over and over for every row.
+    // False, with nothing appended, for any other row.
+    static bool appendOneParagraphRow(AttributedString& rich, const Cell& cell)
+    {
+        CopiedRowsMemo* memo = CopiedRowsMemo::current();
+        if (!quickRows || !memo || cell.flatten || (cell.withNote && cell.note && cell.note->length() > 0))
+            return false;
+        const bool labelShows = cell.label && cell.label->length() > 0;
+        const bool textShows = cell.shown && cell.shown->length() > 0;
+        auto oneParagraphRun = [](const AttributedString& text) {
+            return text.runCount() == 1 && !holdsParagraphBreak(text.string());
+        };
+        if ((labelShows && !oneParagraphRun(*cell.label)) || (textShows && !oneParagraphRun(*cell.shown)))
+            return false;
+        // The run's attributes with the colour behind it where it has none, and its paragraph
+        // style (`style`, else its own or the default one) set in as the row's first line.
+        auto attributesOf = [&](const AttributedString& text, const Ref<Color>& background,
+                                Ref<ParagraphStyle> style) -> Ref<Dictionary> {
+            const Ref<Dictionary>& own = text.runAttributes(0);
+            if (!style) {
+                const Value& value = own->objectForKey(ParagraphStyleAttributeName);
+                style = value.isNil() ? ParagraphStyle::defaultParagraphStyle() : value.as<ParagraphStyle>();
+                // Another kind of value there is left as it is: the plain route keeps that.
+                if (!style)
+                    return nullptr;
+            }
+            Ref<Dictionary> attributes = own->mutableCopy();
+            if (background && own->objectForKey(BackgroundColorAttributeName).isNil())
+                attributes->setObject(
+                    Value(background->colorWithAlphaComponent(1.0)), BackgroundColorAttributeName);
+            attributes->setObject(Value(memo->indented(style, cell.x1, cell.x0,
+                                      [&] { return indentedStyle(*style, cell.x1, cell.x0); })),
+                ParagraphStyleAttributeName);
+            return attributes;
+        };
+        Ref<Dictionary> labelAttributes;
+        Ref<Dictionary> textAttributes;
+        if (labelShows
+            && !(labelAttributes = attributesOf(*cell.label, cell.labelBackground, memo->leftAligned())))
+            return false;
+        if (textShows && !(textAttributes = attributesOf(*cell.shown, cell.textBackground, nullptr)))
+            return false;
+        // Each run's dictionary is taken by its text as it is, never copied again.
+        auto append = [&](const QString& characters, Ref<Dictionary>&& attributes) {
+            Ref<AttributedString> run = AttributedString::create(characters);
+            run->takeRunAttributes(0, std::move(attributes));
+            rich.appendAttributedString(*run);
+        };
+        if (labelShows)
+            append(cell.label->string(), std::move(labelAttributes));
+        if (textShows)
+            append(cell.shown->string(), std::move(textAttributes));
+        return true;
     }
 
     // As ControllerDocument::attributedStringForCopyWithItem makes it.
@@ -1032,6 +1116,15 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
     }
     return texts;
 }
+
+namespace copied_rows {
+
+void setQuickRoute(bool on)
+{
+    quickRows = on;
+}
+
+} // namespace copied_rows
 
 void ControllerDocument::appendCopiedText(CopiedTexts& texts, const QString& text)
 {
@@ -1297,19 +1390,7 @@ void ControllerDocument::indentFieldAttributedString(
     const qsizetype laterLines = endOfFirstLine(string.string());
     CopiedRowsMemo* memo = CopiedRowsMemo::current();
     for (const auto& [range, style] : styles) {
-        auto make = [&, style = style](double firstLine) {
-            Ref<ParagraphStyle> copy = style->mutableCopy();
-            copy->setFirstLineHeadIndent(firstLine);
-            copy->setHeadIndent(headIndent);
-            Ref<Array> tabs = Array::create();
-            if (const Ref<Array> stops = style->tabStops())
-                for (const Value& stop : *stops)
-                    if (const Ref<TextTab> tab = stop.as<TextTab>())
-                        tabs->addObject(
-                            Value(TextTab::create(tab->tabStopType(), tab->location() + headIndent)));
-            copy->setTabStops(tabs);
-            return copy;
-        };
+        auto make = [&, style = style](double firstLine) { return indentedStyle(*style, headIndent, firstLine); };
         auto indented = [&, style = style](double firstLine) {
             return memo ? memo->indented(style, headIndent, firstLine, [&] { return make(firstLine); })
                         : make(firstLine);

@@ -8,6 +8,7 @@
 #include "support/copy_record_stamps.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/CopiedRows.h"
 #include "controller/CopyRecords.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
@@ -261,50 +262,61 @@ TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
         {"the outline column", Route::Columns,
             [](DocumentWindow& w, const QString&) { w.documentController().selectColumnWithIdentifier(ColumnOutline); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Each route on a window of its own, both opened afresh: labels are made and saved fonts
-        // restored by the first reads, which each route must do for itself.
-        OpenWindow fast(path);
-        OpenWindow itemByItem(path);
-        ASSERT_TRUE(fast.opened && itemByItem.opened);
-        for (OpenWindow* open : {&fast, &itemByItem}) {
-            showActive(*open);
-            c.select(*open->window, column);
-        }
+    // Rows written run by run, and each put together as the item-by-item route does.
+    struct QuickRows {
+        explicit QuickRows(bool on) { copied_rows::setQuickRoute(on); }
+        ~QuickRows() { copied_rows::setQuickRoute(true); }
+    };
+    for (const bool quickRows : {true, false}) {
+        const QuickRows rows(quickRows);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(quickRows ? "rows run by run" : "rows put together");
+            // Each route on a window of its own, both opened afresh: labels are made and saved fonts
+            // restored by the first reads, which each route must do for itself.
+            OpenWindow fast(path);
+            OpenWindow itemByItem(path);
+            ASSERT_TRUE(fast.opened && itemByItem.opened);
+            for (OpenWindow* open : {&fast, &itemByItem}) {
+                showActive(*open);
+                c.select(*open->window, column);
+            }
 
-        ControllerDocument& controller = fast.window->documentController();
-        controller.doCopy();
-        Pasteboard* copied = controller.generalPasteboard();
-        ASSERT_NE(copied, nullptr);
+            ControllerDocument& controller = fast.window->documentController();
+            controller.doCopy();
+            Pasteboard* copied = controller.generalPasteboard();
+            ASSERT_NE(copied, nullptr);
 
-        ControllerDocument& reference = itemByItem.window->documentController();
-        const std::vector<ControllerItem*> items = reference.selectedItemsIncludingItemAtCursor();
-        ControllerDocument::CopiedTexts texts = c.route == Route::Columns ? reference.copyTextsOfSelectedColumns()
-            : c.route == Route::Rows                                      ? reference.copyTextsOfSelectedRows(items)
-                                                                          : reference.copyTextsOfSelectedFields(items);
-        ASSERT_TRUE(texts.written);
-        if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
-            convert(*texts.rich, itemByItem.window->outlinerDocument().document().documentFileName());
-        MemoryPasteboard expected;
-        promiseTextsToPasteboard(expected, texts.plain, texts.rich);
+            ControllerDocument& reference = itemByItem.window->documentController();
+            const std::vector<ControllerItem*> items = reference.selectedItemsIncludingItemAtCursor();
+            ControllerDocument::CopiedTexts texts = c.route == Route::Columns
+                ? reference.copyTextsOfSelectedColumns()
+                : c.route == Route::Rows ? reference.copyTextsOfSelectedRows(items)
+                                         : reference.copyTextsOfSelectedFields(items);
+            ASSERT_TRUE(texts.written);
+            if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
+                convert(*texts.rich, itemByItem.window->outlinerDocument().document().documentFileName());
+            MemoryPasteboard expected;
+            promiseTextsToPasteboard(expected, texts.plain, texts.rich);
 
-        EXPECT_FALSE(texts.plain.isEmpty());
-        EXPECT_EQ(copied->stringForType(StringPboardType), texts.plain);
-        for (const QString& type : {RTFPboardType, RTFDPboardType})
-            EXPECT_EQ(copied->dataForType(type), expected.dataForType(type)) << type.toStdString();
-        // The records against the record tree archived whole, of the copied window's items
-        // (items opened in two windows are given ids of their own).
-        const std::vector<ControllerItem*> tops
-            = controller.removeRedundantEntriesFrom(controller.selectedItemsIncludingItemAtCursor());
-        EXPECT_EQ(tops.size(), reference.removeRedundantEntriesFrom(items).size());
-        if (tops.empty()) {
-            EXPECT_FALSE(copied->availableType(DocumentFormatPboardType));
-        } else {
-            const QByteArray records = copied->dataForType(DocumentFormatPboardType);
-            EXPECT_FALSE(records.isEmpty());
-            EXPECT_EQ(withoutCopyRecordStamps(records),
-                withoutCopyRecordStamps(archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops))));
+            EXPECT_FALSE(texts.plain.isEmpty());
+            EXPECT_EQ(copied->stringForType(StringPboardType), texts.plain);
+            for (const QString& type : {RTFPboardType, RTFDPboardType})
+                EXPECT_EQ(copied->dataForType(type), expected.dataForType(type)) << type.toStdString();
+            // The records against the record tree archived whole, of the copied window's items
+            // (items opened in two windows are given ids of their own).
+            const std::vector<ControllerItem*> tops
+                = controller.removeRedundantEntriesFrom(controller.selectedItemsIncludingItemAtCursor());
+            EXPECT_EQ(tops.size(), reference.removeRedundantEntriesFrom(items).size());
+            if (tops.empty()) {
+                EXPECT_FALSE(copied->availableType(DocumentFormatPboardType));
+            } else {
+                const QByteArray records = copied->dataForType(DocumentFormatPboardType);
+                EXPECT_FALSE(records.isEmpty());
+                EXPECT_EQ(withoutCopyRecordStamps(records),
+                    withoutCopyRecordStamps(
+                        archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops))));
+            }
         }
     }
 }
