@@ -4,6 +4,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "toolbox/AdvancedLog.h"
@@ -83,7 +84,39 @@ void collectIdsInReadingOrder(const OutlineNodeList& nodes, std::vector<ItemReco
     });
 }
 
+bool quickLinkCopiesRoute = true;
+std::size_t leastNodesForLinkCopies = 4096;
+
+// The copies of links and levels left by a reading under OutlineItem::LinkCopiesLeftForLater,
+// stored where they differ: checked side by side, stored in the order of the list on this thread.
+void storeLinkCopiesLeft(const std::vector<OutlineItem*>& items)
+{
+    constexpr std::size_t pieceItems = 16384;
+    const std::size_t pieces = (items.size() + pieceItems - 1) / pieceItems;
+    std::vector<std::vector<std::size_t>> differing(pieces);
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        const std::size_t end = std::min(items.size(), (piece + 1) * pieceItems);
+        for (std::size_t at = piece * pieceItems; at < end; ++at)
+            if (const OutlineItem* item = items[at]; item && !item->linkCopiesHold())
+                differing[piece].push_back(at);
+    });
+    for (const std::vector<std::size_t>& piece : differing)
+        for (const std::size_t at : piece)
+            items[at]->storeLinkCopies();
+}
+
 } // namespace
+
+void link_copies::setQuickRoute(bool on, std::size_t leastNodes)
+{
+    quickLinkCopiesRoute = on;
+    leastNodesForLinkCopies = leastNodes;
+}
+
+bool link_copies::quickRoute()
+{
+    return quickLinkCopiesRoute;
+}
 
 Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory,
     ItemFactory storedItemFactory)
@@ -348,10 +381,20 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
     reading.itemsAhead.reserve(std::size_t(_outline->registeredCount()));
     collectIdsInReadingOrder(OutlineNodeList::of(outlineArray), reading.itemsAhead);
     _outline->itemsWithUniqueIDs(reading.itemsAhead);
-    readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
+    // A million items each waited for its block of entries to check two copies as it was linked.
+    const bool copiesLeft = quickLinkCopiesRoute && reading.itemsAhead.size() >= leastNodesForLinkCopies;
+    {
+        std::optional<OutlineItem::LinkCopiesLeftForLater> left;
+        if (copiesLeft)
+            left.emplace();
+        readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
+    }
     // Gone before the ordered list is made, which can take its room.
     std::vector<ItemRecord::IdOrItem>().swap(reading.itemsAhead);
     _outline->reconstructSerializedItemsIDs();
+    // The list holds every item linked, each registered.
+    if (copiesLeft)
+        storeLinkCopiesLeft(_outline->items());
     if (reading.linkedCount > 0)
         return;
     if (ModelHooks::beep())

@@ -112,6 +112,15 @@ private:
     bool _makingStoredItems = false;
 };
 
+namespace link_copies {
+// Whether reading a tree of at least `leastNodes` nodes links it first and has the copies the
+// items' fields keep of their links and levels checked on the cores afterwards, storing only
+// those that differ (the program's route), or checks each as it links the item (the plain one
+// the tests compare it with). Tests lower `leastNodes` to take small trees through the quick route.
+void setQuickRoute(bool on, std::size_t leastNodes = 4096);
+bool quickRoute();
+} // namespace link_copies
+
 // Orders by the "value" of "_column_modification_date": undated items after dated ones, older
 // dates first. Answers -1, 0 or 1.
 int compareModifiedDate(const OutlineItem* a, const OutlineItem* b);

@@ -550,12 +550,14 @@ QStringList StyledItem::namedStyles() const
 
 bool StyledItem::hasNamedStylesForMe() const
 {
-    const AttributedString* text = tagText(this);
-    if (!text)
-        return false;
+    // The document's tag set first: most documents have none, and each item's tag lies in its
+    // block of entries, which a compile of every item of a large outline waited for.
     StylesheetService* service = StylesheetService::installed();
     const Ref<Array> tagSet = documentTagSet(outline());
     if (!service || !tagSet || tagSet->isEmpty())
+        return false;
+    const AttributedString* text = tagText(this);
+    if (!text)
         return false;
     for (const QString& name : text->string().split(QLatin1Char('\n'))) {
         Ref<Array> documents = service->stylesheetDocumentsForNameInTagSet(name, tagSet);
