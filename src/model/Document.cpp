@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -105,7 +106,40 @@ void storeLinkCopiesLeft(const std::vector<OutlineItem*>& items)
             items[at]->storeLinkCopies();
 }
 
+bool quickPageBreaksRoute = true;
+
+// Whether the top item or an item of its family (its children and their descendants, no
+// attribute items) has a page break, as the walk of the caches asks each: the items are asked
+// side by side, each waiting for its own block of entries. An item is of the family when its
+// chain of parents reaches the top item.
+bool anyPageBreakInFamily(const std::vector<OutlineItem*>& items, const OutlineItem* top)
+{
+    constexpr std::size_t pieceItems = 16384;
+    const std::size_t pieces = (items.size() + pieceItems - 1) / pieceItems;
+    std::atomic<bool> found = false;
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        const std::size_t end = std::min(items.size(), (piece + 1) * pieceItems);
+        for (std::size_t at = piece * pieceItems; at < end && !found.load(std::memory_order_relaxed); ++at) {
+            OutlineItem* item = items[at];
+            const AttributedItem* attributed = item ? item->asAttributedItem() : nullptr;
+            if (!attributed || !attributed->boolForKey(KeyPageBreak, FieldItem))
+                continue;
+            const OutlineItem* up = item;
+            while (up != top && up->parentStored())
+                up = up->parentStored();
+            if (up == top)
+                found.store(true, std::memory_order_relaxed);
+        }
+    });
+    return found.load();
+}
+
 } // namespace
+
+void page_breaks_left::setQuickRoute(bool on)
+{
+    quickPageBreaksRoute = on;
+}
 
 void link_copies::setQuickRoute(bool on, std::size_t leastNodes)
 {
@@ -456,6 +490,9 @@ void Document::rebuildStyleSheetCacheFromItem(
         if (whole)
             statistics->reserve(std::size_t(_outline->registeredCount()));
     }
+    // The page breaks are asked of the items on the cores once the walk is done.
+    const bool pageBreaksOnCores = leaving && quickPageBreaksRoute;
+    const StyledItem::TagSetHeld tags(_outline.get());
     std::vector<Pending> pending {{item, true}};
     while (!pending.empty()) {
         const Pending at = pending.back();
@@ -468,7 +505,7 @@ void Document::rebuildStyleSheetCacheFromItem(
             if (AttributedItem* attributed = at.item->asAttributedItem())
                 statistics->update(attributed);
         // Asked as the count asks it; the item is at hand.
-        if (leaving && at.counted && !pageBreaks)
+        if (leaving && !pageBreaksOnCores && at.counted && !pageBreaks)
             if (AttributedItem* attributed = at.item->asAttributedItem())
                 pageBreaks = attributed->boolForKey(KeyPageBreak, FieldItem);
         if (at.item->lower())
@@ -480,6 +517,8 @@ void Document::rebuildStyleSheetCacheFromItem(
     }
     if (statistics)
         statistics->finish();
+    if (pageBreaksOnCores)
+        pageBreaks = anyPageBreakInFamily(_outline->items(), item);
     if (leaving)
         _outline->setHadPageBreaksWhenLeft(pageBreaks);
     _outline->updateLevelTable();

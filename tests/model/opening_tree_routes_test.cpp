@@ -1,6 +1,7 @@
-// Reading a tree with the copies of links and levels checked after linking, on the cores, gives
-// the items the same fields, in the same order, and the register the same reports as checking
-// each item as it is linked.
+// The routes of an opening that ask the items of a tree on the cores after a walk instead of in
+// it: the copies of links and levels checked after linking give the items the same fields, in
+// the same order, and the register the same reports as checking each item as it is linked; the
+// page breaks asked after the walk of the caches give the same answer as asking each item in it.
 #include "model/Document.h"
 #include "model/OutlineItem.h"
 #include "model/StoredOutlineNodes.h"
@@ -18,12 +19,12 @@ using namespace ziv::test;
 
 namespace {
 
-Ref<Dictionary> copiesNode(std::uint64_t id)
+Ref<Dictionary> routeNode(std::uint64_t id)
 {
     return Dictionary::create({{"ID", Value::unsignedInteger(id)}});
 }
 
-Ref<Array> copiesListOf(const Ref<Dictionary>& owner, const QString& key)
+Ref<Array> routeListOf(const Ref<Dictionary>& owner, const QString& key)
 {
     Ref<Array> list = owner->arrayForKey(key);
     if (!list) {
@@ -50,20 +51,20 @@ struct CopiesFixture {
                 Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})},
                     {"_field_text", Dictionary::create({{"value", QString::number(id)}})}}),
                 QString::number(id));
-            return copiesNode(id);
+            return routeNode(id);
         };
         for (std::uint64_t i = 1; i <= 400; ++i) {
             const Ref<Dictionary> read = add(i);
             if (path.empty()) {
                 outline->addObject(read);
             } else if (path.size() > 1 && random() % 8 == 0) {
-                copiesListOf(path.back(), "attributes")->addObject(read);
+                routeListOf(path.back(), "attributes")->addObject(read);
                 continue;
             } else if (i > 300) {
-                copiesListOf(path.back(), "descendants")->addObject(read); // down to level 99
+                routeListOf(path.back(), "descendants")->addObject(read); // down to level 99
             } else {
                 path.resize(std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 6))(random));
-                copiesListOf(path.back(), "descendants")->addObject(read);
+                routeListOf(path.back(), "descendants")->addObject(read);
             }
             path.push_back(read);
         }
@@ -150,11 +151,11 @@ TEST(LinkCopiesRoutes, BothRoutesStoreTheSameCopiesAndReportTheSameItems)
             QString::number(id));
     const Ref<Array> knotted = Value(fixture.outline).deepCopy().toArray();
     const Ref<Dictionary> topNode = knotted->objectAtIndex(0).toDictionary();
-    const Ref<Dictionary> again = copiesNode(7);
-    copiesListOf(again, "descendants")->addObject(copiesNode(401));
-    copiesListOf(topNode, "descendants")->addObject(again);
-    copiesListOf(topNode, "descendants")->addObject(copiesNode(1));
-    knotted->addObject(copiesNode(402));
+    const Ref<Dictionary> again = routeNode(7);
+    routeListOf(again, "descendants")->addObject(routeNode(401));
+    routeListOf(topNode, "descendants")->addObject(again);
+    routeListOf(topNode, "descendants")->addObject(routeNode(1));
+    knotted->addObject(routeNode(402));
 
     // Some items in their dictionary form, as a command that asked for it leaves them.
     const auto someNotFlat = [](Document& document) {
@@ -186,5 +187,70 @@ TEST(LinkCopiesRoutes, BothRoutesStoreTheSameCopiesAndReportTheSameItems)
         EXPECT_EQ(plain.modified, quick.modified);
         EXPECT_EQ(plain.valueChanged, quick.valueChanged);
         EXPECT_EQ(!quick.modified.isEmpty(), c.anyModified);
+    }
+}
+
+TEST(PageBreaksLeftRoutes, BothRoutesFindThePageBreaksOfTheTopItemsFamilyOnly)
+{
+    // A long chain of siblings under the top item, a family of three levels at its end, an
+    // attribute item, and an item no node names.
+    constexpr std::uint64_t siblings = 17000; // more than one piece of the quick route
+    Ref<Dictionary> items = Dictionary::create();
+    auto addItem = [&](std::uint64_t id) {
+        items->setObject(
+            Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})}}),
+            QString::number(id));
+    };
+    Ref<Array> topChildren = Array::create();
+    for (std::uint64_t id = 2; id < 2 + siblings; ++id) {
+        addItem(id);
+        topChildren->addObject(routeNode(id));
+    }
+    for (const std::uint64_t id : {1, 100001, 100002, 100003, 100004}) // top, family, attribute, loose
+        addItem(id);
+    const Ref<Dictionary> last = topChildren->objectAtIndex(topChildren->count() - 1).toDictionary();
+    const Ref<Dictionary> middle = routeNode(100001);
+    routeListOf(middle, "descendants")->addObject(routeNode(100002));
+    routeListOf(last, "descendants")->addObject(middle);
+    routeListOf(last, "attributes")->addObject(routeNode(100003));
+    const Ref<Dictionary> top = routeNode(1);
+    top->setObject(topChildren, "descendants");
+    const Ref<Array> outline = Array::create({top});
+
+    struct Case {
+        const char* name;
+        std::uint64_t broken; // the item given a page break, 0 for none
+        Value value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"none", 0, Value(true), false},
+        {"the top item", 1, Value(true), true},
+        {"the first row", 2, Value(true), true},
+        {"the last row of the long chain", 1 + siblings, Value(true), true},
+        {"a grandchild of the last row", 100002, Value(true), true},
+        {"a page break turned off", 100002, Value(false), false},
+        {"an attribute item", 100003, Value(true), false},
+        {"an item outside the tree", 100004, Value(true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool quick : {false, true}) {
+            SCOPED_TRACE(quick);
+            const Ref<Dictionary> stored = Value(items).deepCopy().toDictionary();
+            if (c.broken)
+                stored->dictionaryForKey(QString::number(c.broken))
+                    ->dictionaryForKey(FieldItem)
+                    ->setObject(c.value, KeyPageBreak);
+            LogCatcher quiet;
+            Document document;
+            document.itemsFromItemsDictionary(stored);
+            document.outlinesFromOutlineArray(Value(outline).deepCopy().toArray());
+            page_breaks_left::setQuickRoute(quick);
+            document.rebuildStyleSheetCacheFromItem(
+                document.outline().topItem(), nullptr, Document::Statistics::LeaveForLater);
+            page_breaks_left::setQuickRoute(true);
+            EXPECT_EQ(document.outline().hadPageBreaksWhenLeft(), c.expected);
+        }
     }
 }
