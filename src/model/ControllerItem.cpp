@@ -173,19 +173,33 @@ bool ControllerItem::shouldBeHiddenByFilter() const
 
 bool ControllerItem::isShownFor(bool showInvisibleItems) const
 {
-    return showInvisibleItems
-        || (!shouldBeHiddenByFilter() && !objectForKeyDirectly(KeyInvisible, FieldItem).toBool());
+    if (showInvisibleItems)
+        return true;
+    if (shouldBeHiddenByFilter())
+        return false;
+    RowFlags kept;
+    return keptRowFlags(kept) ? !kept.invisible : !objectForKeyDirectly(KeyInvisible, FieldItem).toBool();
 }
 
+// The row walks of a layout pass ask these of every row: an item kept flat answers from its kept
+// flags instead of scanning its block of entries, which a walk over a long outline waited for.
 bool ControllerItem::entersAttributes(bool showInvisibleItems) const
 {
-    return attribute() && objectForKeyDirectly(KeyShowAttributes, FieldItem).toBool()
+    if (!attribute())
+        return false;
+    if (RowFlags kept; keptRowFlags(kept))
+        return kept.showAttributes && (showInvisibleItems || !kept.invisible);
+    return objectForKeyDirectly(KeyShowAttributes, FieldItem).toBool()
         && (showInvisibleItems || !objectForKeyDirectly(KeyInvisible, FieldItem).toBool());
 }
 
 bool ControllerItem::entersChildren(bool showInvisibleItems) const
 {
-    return child() && objectForKeyDirectly(KeyExpand, FieldItem).toBool()
+    if (!child())
+        return false;
+    if (RowFlags kept; keptRowFlags(kept))
+        return kept.expand && (showInvisibleItems || !kept.invisible);
+    return objectForKeyDirectly(KeyExpand, FieldItem).toBool()
         && (showInvisibleItems || !objectForKeyDirectly(KeyInvisible, FieldItem).toBool());
 }
 

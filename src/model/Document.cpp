@@ -4,6 +4,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "toolbox/AdvancedLog.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -83,7 +85,72 @@ void collectIdsInReadingOrder(const OutlineNodeList& nodes, std::vector<ItemReco
     });
 }
 
+bool quickLinkCopiesRoute = true;
+std::size_t leastNodesForLinkCopies = 4096;
+
+// The copies of links and levels left by a reading under OutlineItem::LinkCopiesLeftForLater,
+// stored where they differ: checked side by side, stored in the order of the list on this thread.
+void storeLinkCopiesLeft(const std::vector<OutlineItem*>& items)
+{
+    constexpr std::size_t pieceItems = 16384;
+    const std::size_t pieces = (items.size() + pieceItems - 1) / pieceItems;
+    std::vector<std::vector<std::size_t>> differing(pieces);
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        const std::size_t end = std::min(items.size(), (piece + 1) * pieceItems);
+        for (std::size_t at = piece * pieceItems; at < end; ++at)
+            if (const OutlineItem* item = items[at]; item && !item->linkCopiesHold())
+                differing[piece].push_back(at);
+    });
+    for (const std::vector<std::size_t>& piece : differing)
+        for (const std::size_t at : piece)
+            items[at]->storeLinkCopies();
+}
+
+bool quickPageBreaksRoute = true;
+
+// Whether the top item or an item of its family (its children and their descendants, no
+// attribute items) has a page break, as the walk of the caches asks each: the items are asked
+// side by side, each waiting for its own block of entries. An item is of the family when its
+// chain of parents reaches the top item.
+bool anyPageBreakInFamily(const std::vector<OutlineItem*>& items, const OutlineItem* top)
+{
+    constexpr std::size_t pieceItems = 16384;
+    const std::size_t pieces = (items.size() + pieceItems - 1) / pieceItems;
+    std::atomic<bool> found = false;
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        const std::size_t end = std::min(items.size(), (piece + 1) * pieceItems);
+        for (std::size_t at = piece * pieceItems; at < end && !found.load(std::memory_order_relaxed); ++at) {
+            OutlineItem* item = items[at];
+            const AttributedItem* attributed = item ? item->asAttributedItem() : nullptr;
+            if (!attributed || !attributed->boolForKey(KeyPageBreak, FieldItem))
+                continue;
+            const OutlineItem* up = item;
+            while (up != top && up->parentStored())
+                up = up->parentStored();
+            if (up == top)
+                found.store(true, std::memory_order_relaxed);
+        }
+    });
+    return found.load();
+}
+
 } // namespace
+
+void page_breaks_left::setQuickRoute(bool on)
+{
+    quickPageBreaksRoute = on;
+}
+
+void link_copies::setQuickRoute(bool on, std::size_t leastNodes)
+{
+    quickLinkCopiesRoute = on;
+    leastNodesForLinkCopies = leastNodes;
+}
+
+bool link_copies::quickRoute()
+{
+    return quickLinkCopiesRoute;
+}
 
 Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory,
     ItemFactory storedItemFactory)
@@ -348,10 +415,20 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
     reading.itemsAhead.reserve(std::size_t(_outline->registeredCount()));
     collectIdsInReadingOrder(OutlineNodeList::of(outlineArray), reading.itemsAhead);
     _outline->itemsWithUniqueIDs(reading.itemsAhead);
-    readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
+    // A million items each waited for its block of entries to check two copies as it was linked.
+    const bool copiesLeft = quickLinkCopiesRoute && reading.itemsAhead.size() >= leastNodesForLinkCopies;
+    {
+        std::optional<OutlineItem::LinkCopiesLeftForLater> left;
+        if (copiesLeft)
+            left.emplace();
+        readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
+    }
     // Gone before the ordered list is made, which can take its room.
     std::vector<ItemRecord::IdOrItem>().swap(reading.itemsAhead);
     _outline->reconstructSerializedItemsIDs();
+    // The list holds every item linked, each registered.
+    if (copiesLeft)
+        storeLinkCopiesLeft(_outline->items());
     if (reading.linkedCount > 0)
         return;
     if (ModelHooks::beep())
@@ -413,6 +490,9 @@ void Document::rebuildStyleSheetCacheFromItem(
         if (whole)
             statistics->reserve(std::size_t(_outline->registeredCount()));
     }
+    // The page breaks are asked of the items on the cores once the walk is done.
+    const bool pageBreaksOnCores = leaving && quickPageBreaksRoute;
+    const StyledItem::TagSetHeld tags(_outline.get());
     std::vector<Pending> pending {{item, true}};
     while (!pending.empty()) {
         const Pending at = pending.back();
@@ -425,7 +505,7 @@ void Document::rebuildStyleSheetCacheFromItem(
             if (AttributedItem* attributed = at.item->asAttributedItem())
                 statistics->update(attributed);
         // Asked as the count asks it; the item is at hand.
-        if (leaving && at.counted && !pageBreaks)
+        if (leaving && !pageBreaksOnCores && at.counted && !pageBreaks)
             if (AttributedItem* attributed = at.item->asAttributedItem())
                 pageBreaks = attributed->boolForKey(KeyPageBreak, FieldItem);
         if (at.item->lower())
@@ -437,6 +517,8 @@ void Document::rebuildStyleSheetCacheFromItem(
     }
     if (statistics)
         statistics->finish();
+    if (pageBreaksOnCores)
+        pageBreaks = anyPageBreakInFamily(_outline->items(), item);
     if (leaving)
         _outline->setHadPageBreaksWhenLeft(pageBreaks);
     _outline->updateLevelTable();

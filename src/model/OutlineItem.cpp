@@ -271,33 +271,110 @@ void OutlineItem::unlinkItem()
     }
 }
 
-void OutlineItem::setIndentLevel(int level)
+namespace {
+
+thread_local bool linkCopiesLeft = false;
+
+// Levels are mirrored into every item: the usual ones share one text each.
+const std::vector<Value>& usualLevelValues()
 {
-    _indentLevel = level;
-    // Levels are mirrored into every item: the usual ones share one text each, and a mirror that
-    // already holds the level is left alone, so linking a tree as read reports no changes.
     static const std::vector<Value> usualLevels = [] {
         std::vector<Value> levels;
         for (int i = 0; i < 64; ++i)
             levels.push_back(Value::decimal(QString::number(i)));
         return levels;
     }();
-    const Value value = level >= 0 && level < int(usualLevels.size()) ? usualLevels[size_t(level)]
-                                                                       : Value::decimal(QString::number(level));
-    const Value stored = objectForKeyDirectly(KeyValue, ColumnLevel);
-    if (stored.type() == Value::Type::Decimal && stored.decimalText() == value.decimalText())
+    return usualLevels;
+}
+
+bool isUsualLevel(int level)
+{
+    return level >= 0 && level < int(usualLevelValues().size());
+}
+
+} // namespace
+
+OutlineItem::LinkCopiesLeftForLater::LinkCopiesLeftForLater()
+    : _outer(std::exchange(linkCopiesLeft, true))
+{
+}
+
+OutlineItem::LinkCopiesLeftForLater::~LinkCopiesLeftForLater()
+{
+    linkCopiesLeft = _outer;
+}
+
+bool OutlineItem::levelCopyHolds(int level) const
+{
+    // Read in place: the items of a tree are asked side by side, and a copy of each stored text
+    // would count its holders on lines all the threads share.
+    const auto holds = [level](const Value& stored) {
+        if (stored.type() != Value::Type::Decimal)
+            return false;
+        if (isUsualLevel(level))
+            return stored.decimalText() == usualLevelValues()[size_t(level)].decimalText();
+        return stored.decimalText() == Value::decimal(QString::number(level)).decimalText();
+    };
+    if (_flat) {
+        const FieldEntry* entry = findEntry(KeyValue, ColumnLevel);
+        return entry && holds(entry->value);
+    }
+    return holds(objectForKeyDirectly(KeyValue, ColumnLevel));
+}
+
+void OutlineItem::setIndentLevel(int level)
+{
+    _indentLevel = level;
+    // A mirror that already holds the level is left alone, so linking a tree as read reports no
+    // changes.
+    if (linkCopiesLeft || levelCopyHolds(level))
         return;
-    setObject(value, KeyValue, ColumnLevel);
+    setObject(isUsualLevel(level) ? usualLevelValues()[size_t(level)] : Value::decimal(QString::number(level)),
+        KeyValue, ColumnLevel);
+}
+
+bool OutlineItem::linkIdHolds(const OutlineItem* item, const QString& key) const
+{
+    const auto holds = [item](const Value& stored) {
+        return item ? stored.type() == Value::Type::Integer && stored == item->uniqueId() : stored.isNil();
+    };
+    if (_flat) {
+        const FieldEntry* entry = findEntry(key, FieldItem);
+        return entry ? holds(entry->value) : holds(Value());
+    }
+    return holds(objectForKeyDirectly(key, FieldItem));
 }
 
 void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
 {
+    if (linkCopiesLeft)
+        return;
     if (const auto* leaving = LeavingTogether::current(); leaving && leaving->count(this))
         return;
-    const Value stored = objectForKeyDirectly(key, FieldItem);
-    if (item ? stored.type() == Value::Type::Integer && stored == item->uniqueId() : stored.isNil())
+    if (linkIdHolds(item, key))
         return; // unchanged: storing it again would only report the item as modified
     setObject(item ? item->uniqueId() : Value(), key, FieldItem);
+}
+
+bool OutlineItem::linkCopiesHold() const
+{
+    if (!_theParentStored && !_theAttributeParentStored)
+        return true;
+    // Linking stores the parent's id in a first child, the upper item's in any later member.
+    if (_theParent ? !linkIdHolds(_theParent, KeyParentID) : _theUpper && !linkIdHolds(_theUpper, KeyUpperID))
+        return false;
+    return levelCopyHolds(_indentLevel);
+}
+
+void OutlineItem::storeLinkCopies()
+{
+    if (!_theParentStored && !_theAttributeParentStored)
+        return;
+    if (_theParent)
+        storeLinkId(_theParent, KeyParentID);
+    else if (_theUpper)
+        storeLinkId(_theUpper, KeyUpperID);
+    setIndentLevel(_indentLevel);
 }
 
 void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)

@@ -131,6 +131,27 @@ public:
     void unlinkItem();
     void setIndentLevel(int level);
     void recursiveUpdateIndentLevel(int level, OutlineItem* stopItem);
+    // While one lives on this thread, linking sets the links and levels but leaves the copies
+    // the fields keep of them (the id of the parent or of the item above, the level) to
+    // storeLinkCopies: a tree read from a file has them checked on the cores afterwards instead
+    // of on the reading thread as it links each item.
+    class LinkCopiesLeftForLater {
+    public:
+        LinkCopiesLeftForLater();
+        ~LinkCopiesLeftForLater();
+        LinkCopiesLeftForLater(const LinkCopiesLeftForLater&) = delete;
+        LinkCopiesLeftForLater& operator=(const LinkCopiesLeftForLater&) = delete;
+
+    private:
+        bool _outer;
+    };
+    // Whether the fields hold the copies that linking the item where it stands stores: below its
+    // parent as the first child (the parent's id), below the item above it (that item's id), as
+    // the first attribute item (none), each with the level. Only reads, so the items of a tree
+    // may be asked side by side. An item not linked below another (the top item) has none.
+    bool linkCopiesHold() const;
+    // Stores them as linking the item stores them, the link's id first, then the level.
+    void storeLinkCopies();
 
     // Addressing and ordering.
     Ref<Dictionary> pointerDictionary() const;
@@ -249,6 +270,9 @@ private:
     void refuse(const char* message);
     // Mirrors a link into "_field_item" as the linked item's unique id (none removes it).
     void storeLinkId(const OutlineItem* item, const QString& key);
+    // Whether the mirror of a link, or of the level, already holds what storing it would store.
+    bool linkIdHolds(const OutlineItem* item, const QString& key) const;
+    bool levelCopyHolds(int level) const;
 
     // Members are ordered so that no padding is left: the level beside the protected number, the
     // flag last, where the class above puts its own flags.

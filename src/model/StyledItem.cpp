@@ -53,10 +53,28 @@ OutlineItem* ownerOf(const OutlineItem* item)
     return item->attributeParentStored() ? item->attributeParentStored() : item->attributeParent();
 }
 
+// The tag set a TagSetHeld keeps for its outline.
+struct HeldTagSet {
+    const Outline* outline = nullptr;
+    Ref<Array> tags;
+};
+thread_local HeldTagSet heldTagSet;
+
 Ref<Array> documentTagSet(Outline* outline)
 {
+    if (outline && heldTagSet.outline == outline)
+        return heldTagSet.tags;
     Document* document = outline ? outline->document() : nullptr;
     return document ? document->attributeForKey(DocumentTags).toArray() : Ref<Array>();
+}
+
+// Whether the document has tags, answered from a held set without taking a hold on it.
+bool documentHasTags(Outline* outline)
+{
+    if (outline && heldTagSet.outline == outline)
+        return heldTagSet.tags && !heldTagSet.tags->isEmpty();
+    const Ref<Array> tags = documentTagSet(outline);
+    return tags && !tags->isEmpty();
 }
 
 // The "_column_tag" value when it is a mutable attributed string with text.
@@ -223,6 +241,19 @@ StylesheetService* StylesheetService::installed()
 void StylesheetService::install(StylesheetService* service)
 {
     g_service = service;
+}
+
+StyledItem::TagSetHeld::TagSetHeld(Outline* outline)
+    : _outerOutline(heldTagSet.outline)
+    , _outerTags(heldTagSet.tags)
+{
+    Document* document = outline ? outline->document() : nullptr;
+    heldTagSet = {outline, document ? document->attributeForKey(DocumentTags).toArray() : Ref<Array>()};
+}
+
+StyledItem::TagSetHeld::~TagSetHeld()
+{
+    heldTagSet = {_outerOutline, std::move(_outerTags)};
 }
 
 StyledItem::StyledItem() = default;
@@ -475,6 +506,7 @@ void StyledItem::recursiveUpdateStylesheetArrayCacheWithColumns(Columns* columns
 {
     // Pre-order (item, attribute items, children): ancestors are always rebuilt before the
     // items that copy their cascade and look into their family caches.
+    const TagSetHeld tags(outline());
     walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
         if (StyledItem* it = styled(item))
             it->updateStylesheetArrayCacheWithColumns(columns);
@@ -553,13 +585,15 @@ QStringList StyledItem::namedStyles() const
 
 bool StyledItem::hasNamedStylesForMe() const
 {
+    // The document's tag set first: most documents have none, and each item's tag lies in its
+    // block of entries, which a compile of every item of a large outline waited for.
+    StylesheetService* service = StylesheetService::installed();
+    if (!service || !documentHasTags(outline()))
+        return false;
     const AttributedString* text = tagText(this);
     if (!text)
         return false;
-    StylesheetService* service = StylesheetService::installed();
     const Ref<Array> tagSet = documentTagSet(outline());
-    if (!service || !tagSet || tagSet->isEmpty())
-        return false;
     for (const QString& name : text->string().split(QLatin1Char('\n'))) {
         Ref<Array> documents = service->stylesheetDocumentsForNameInTagSet(name, tagSet);
         if (documents && !documents->isEmpty())

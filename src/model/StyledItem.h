@@ -74,6 +74,20 @@ public:
     Ref<Dictionary> textAttributesForLabeling() const;
     QStringList namedStyles() const;
     bool hasNamedStylesForMe() const;
+    // While one lives on this thread, the items of the outline take the document's tag set as it
+    // was when it was made: a walk that compiles every item of a large outline looked it up in
+    // the document's attributes for each item, and compiling changes no tags.
+    class TagSetHeld {
+    public:
+        explicit TagSetHeld(Outline* outline);
+        ~TagSetHeld();
+        TagSetHeld(const TagSetHeld&) = delete;
+        TagSetHeld& operator=(const TagSetHeld&) = delete;
+
+    private:
+        const Outline* _outerOutline;
+        Ref<Array> _outerTags;
+    };
     bool doesItemHaveStyleSheetAtLevel(int level) const
     {
         return _effectiveBeginingLevelOfStyleSheet <= level && level <= _effectiveEndLevelOfStyleSheet;
