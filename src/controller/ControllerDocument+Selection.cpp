@@ -393,8 +393,11 @@ Ref<Array> ControllerDocument::displayedSelectedObjects() const
         ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
         if (!item || !item->isShown())
             continue;
+        // The item field is the whole row, shown with it: it has no column of its own, and
+        // asking for one dropped every whole item selected (by a paste, a command) at the end of
+        // a change, so that undoing a deletion brought the items back unselected.
         const QString field = fieldOf(*entry);
-        if (!field.isNull()) {
+        if (!field.isNull() && field != FieldItem) {
             Ref<Dictionary> column = columnManager().columnsDictionaryForField(field);
             if (!column || !column->boolForKey(QStringLiteral("visible")))
                 continue;

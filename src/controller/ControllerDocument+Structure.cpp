@@ -867,7 +867,8 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                     return false;
                 previousSerial = serial;
                 const QString field = fieldOf(*entry);
-                if (!field.isNull() && field != visibleField) {
+                // The item field is shown with its row, as the shown selection has it.
+                if (!field.isNull() && field != FieldItem && field != visibleField) {
                     const Ref<Dictionary> column = columns.columnsDictionaryForField(field);
                     if (!column || !column->boolForKey(QStringLiteral("visible")))
                         return false;

@@ -172,6 +172,18 @@ TEST(SelectionRefresh, KeptListsAreTheListsASetAgainGives)
                                      f.pointer("a4"), f.pointer("b", FieldText)});
             },
             nothingMeanwhile, changeValueForRefresh},
+        {"whole items by their item field, a value changed",
+            [](ControllerFixture& f) {
+                selectForRefresh(
+                    f, {f.pointer("a1", FieldItem), f.pointer("a3", FieldItem), f.pointer("b", FieldItem)});
+            },
+            nothingMeanwhile, changeValueForRefresh},
+        {"whole items by their item field, one deleted",
+            [](ControllerFixture& f) {
+                selectForRefresh(
+                    f, {f.pointer("a1", FieldItem), f.pointer("a2", FieldItem), f.pointer("a4", FieldItem)});
+            },
+            nothingMeanwhile, deleteA2ForRefresh},
         {"two fields of one item",
             [](ControllerFixture& f) {
                 selectForRefresh(f, {f.pointer("a1", FieldText), f.pointer("a1", RefreshNoteColumn), f.pointer("a2", FieldText)});

@@ -1,10 +1,15 @@
+#include "context_menu_support.h"
 #include "window_test_support.h"
 
+#include "controller/StructureSupport.h"
 #include "model/GoneRowsKept.h"
 #include "model/Outline.h"
+#include "platform/services/UndoManager.h"
 #include "views/editor/YX_textView.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <algorithm>
 #include <set>
@@ -205,6 +210,76 @@ TEST(DocumentWindowFaults, TheRowsKeptFromALargeCollapseGoWithTheWindow)
     }
     QApplication::processEvents();
     EXPECT_EQ(goneRowsBytesHeld(), 0u);
+}
+
+// Undoing a deletion selects the deleted items again, as they were selected before it, whether
+// a click on a row's handle selected them or whole items were selected at once (the items a
+// paste puts in, a command's selection): those name the item field, which has no column, and
+// were dropped as hidden when the undone deletion showed the shown selection again.
+TEST(DocumentWindowFaults, UndoingADeletionSelectsTheDeletedItemsAgain)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    struct KeptRouteRestored {
+        ~KeptRouteRestored() { structure_support::setUnchangedSelectionKept(true); }
+    } restore;
+    QTemporaryDir folder;
+    const QString path = writeTree(
+        folder.path(), {{"r1", 1}, {"r2", 1}, {"r2 child", 2}, {"r3", 1}, {"r4", 1}, {"r5", 1}, {"end", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const struct {
+        const char* name;
+        Step select; // one user event
+        std::string selected; // what it selects, and the deletion deletes
+    } cases[] = {
+        {"a click on a row's handle",
+            [](DocumentWindow& window) {
+                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
+                    itemHandlePoint(window, itemNamed(window, QStringLiteral("r3"))));
+            },
+            "r3"},
+        {"whole items with a family among them",
+            [](DocumentWindow& window) {
+                selectWholeItems(window, {QStringLiteral("r2"), QStringLiteral("r4")});
+            },
+            "r2 r4"},
+        {"the items a paste put in",
+            [](DocumentWindow& window) {
+                selectWholeItems(window, {QStringLiteral("r1"), QStringLiteral("r3")});
+                chooseFromMenu(window, QStringLiteral("copy:"));
+                window.documentController().setCursoredItemPointer(nullptr, false);
+                selectWholeItems(window, {QStringLiteral("r5")});
+                chooseFromMenu(window, QStringLiteral("paste:"));
+            },
+            "r1 r3"},
+    };
+    const auto selectedIn = [](DocumentWindow& window) {
+        QStringList names;
+        for (ControllerItem* item : window.documentController().selectedItems())
+            names.append(textOf(item));
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    for (const auto& c : cases)
+        for (const bool kept : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (kept ? ", the unchanged selection kept" : ", set again"));
+            RouteWindow w(path, kept, structure_support::setUnchangedSelectionKept);
+            ASSERT_TRUE(w.open->opened);
+            DocumentWindow& window = w.window();
+            w.run(c.select);
+            ASSERT_EQ(selectedIn(window), c.selected);
+            const int countBefore = window.outlinerDocument().document().outline().count();
+            w.run([](DocumentWindow& window) { chooseFromMenu(window, QStringLiteral("delete:")); });
+            ASSERT_LT(window.outlinerDocument().document().outline().count(), countBefore);
+            EXPECT_EQ(selectedIn(window), "");
+            for (int round = 0; round < 2; ++round) {
+                w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+                EXPECT_EQ(window.outlinerDocument().document().outline().count(), countBefore);
+                EXPECT_EQ(selectedIn(window), c.selected) << "undone";
+                w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+                EXPECT_EQ(selectedIn(window), "") << "redone";
+            }
+        }
 }
 
 } // namespace

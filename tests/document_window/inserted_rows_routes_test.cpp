@@ -45,10 +45,11 @@ struct InsertedRow {
     // heights in single precision, which a full pass adds in another order: they are compared to
     // a hundredth of a point, or to a hundred-thousandth of their place past a thousand points.
     std::vector<double> frame;
-    // The frame its descendants' rows take: a full pass run after a step stacks the rows with
-    // the frames the step's measuring gave, where the step stacked them before measuring.
+    // The frame its descendants' rows take, edges and all: rows measured narrower after the step
+    // stacked them (undoing a paste that gave their labels another digit) must not leave their
+    // old edges in it.
     std::vector<double> familyFrame;
-    bool sameAs(const InsertedRow& other, bool withFamilyFrame) const
+    bool sameAs(const InsertedRow& other) const
     {
         const auto near = [](const std::vector<double>& one, const std::vector<double>& another) {
             if (one.size() != another.size())
@@ -58,8 +59,8 @@ struct InsertedRow {
                     return false;
             return true;
         };
-        return place == other.place && label == other.label && number == other.number && near(frame, other.frame)
-            && (!withFamilyFrame || near(familyFrame, other.familyFrame));
+        return place == other.place && label == other.label && number == other.number
+            && near(frame, other.frame) && near(familyFrame, other.familyFrame);
     }
 };
 
@@ -104,8 +105,7 @@ InsertedRowsSeen insertedRowsSeenIn(DocumentWindow& window)
     return seen;
 }
 
-void expectSameRows(
-    const InsertedRowsSeen& one, const InsertedRowsSeen& other, const QString& when, bool withFamilyFrames = true)
+void expectSameRows(const InsertedRowsSeen& one, const InsertedRowsSeen& other, const QString& when)
 {
     SCOPED_TRACE(qPrintable(when));
     EXPECT_EQ(one.shown, other.shown);
@@ -113,7 +113,7 @@ void expectSameRows(
     ASSERT_EQ(one.rows.size(), other.rows.size());
     int differing = 0;
     for (size_t i = 0; i < one.rows.size(); ++i)
-        if (!one.rows[i].sameAs(other.rows[i], withFamilyFrames) && ++differing <= 5)
+        if (!one.rows[i].sameAs(other.rows[i]) && ++differing <= 5)
             ADD_FAILURE() << "item " << i << "\n  one   " << ::testing::PrintToString(one.rows[i])
                           << "\n  other " << ::testing::PrintToString(other.rows[i]);
     EXPECT_EQ(differing, 0);
@@ -145,26 +145,6 @@ void styleInsertedRowsTree(DocumentWindow& window)
     styleField(window, b, FieldText, wholeFamilyRule(QStringLiteral("font-size"), 24.0));
     styleField(window, b, FieldItem, wholeFamilyRule(QStringLiteral("handle-height"), 26.0));
     setFieldText(itemNamed(window, QStringLiteral("b1")), FieldComment, QStringLiteral("a note of b1"));
-}
-
-void selectWholeItems(DocumentWindow& window, const QStringList& names)
-{
-    Ref<Array> selection = Array::create();
-    for (const QString& name : names) {
-        Ref<Dictionary> pointer = itemNamed(window, name)->pointerDictionary();
-        pointer->setObject(FieldItem, PointerField);
-        selection->addObject(pointer);
-    }
-    window.documentController().setSelectedObjectsWithUndo(selection);
-}
-
-void chooseFromMenu(DocumentWindow& window, const QString& action)
-{
-    QAction* item = window.menuItemWithAction(action);
-    ASSERT_NE(item, nullptr) << action.toStdString();
-    const std::optional<bool> valid = window.validateMenuItem(item);
-    ASSERT_TRUE(!valid || *valid) << action.toStdString() << " is disabled";
-    item->trigger();
 }
 
 // The rows as a full pass over the same outline lays them out.
@@ -250,7 +230,7 @@ TEST(InsertedRowsRoutes, RowsPutInAtOnceAreLaidOutAndLabelledAsAFullPassAndAlike
                     w.run(command);
                     seen.push_back(insertedRowsSeenIn(w.window()));
                     expectSameRows(seen.back(), afterAFullLayoutPass(w.window()),
-                        QStringLiteral("laid out as a full pass (%1)").arg(seen.size() - 1), false);
+                        QStringLiteral("laid out as a full pass (%1)").arg(seen.size() - 1));
                     // A click changes the selection, which a later undo would undo: one of the last
                     // steps only.
                     if (click) {

@@ -221,16 +221,6 @@ void selectWhole(DocumentWindow& window, const std::vector<ControllerItem*>& ite
     window.documentController().setSelectedObjectsWithUndo(selection);
 }
 
-// Chooses a menu item as a user does: validated, then triggered.
-void choose(DocumentWindow& window, const QString& action)
-{
-    QAction* item = window.menuItemWithAction(action);
-    ASSERT_NE(item, nullptr) << action.toStdString();
-    const std::optional<bool> valid = window.validateMenuItem(item);
-    ASSERT_TRUE(!valid || *valid) << action.toStdString() << " is disabled";
-    item->trigger();
-}
-
 // The rows as a full pass over the same outline lays them out, and its statistics as a full
 // recount counts them.
 PasteSeen afterAFullPass(DocumentWindow& window)
@@ -273,7 +263,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
             for (const char* name : copied)
                 items.push_back(itemNamed(window, QString::fromLatin1(name)));
             selectWhole(window, items);
-            choose(window, QStringLiteral("copy:"));
+            chooseFromMenu(window, QStringLiteral("copy:"));
             ControllerDocument& controller = window.documentController();
             controller.setCursoredItemPointer(nullptr, false);
             selectWhole(window, {itemNamed(window, QString::fromLatin1(after))});
@@ -286,7 +276,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
             // Only on the route the window takes: what a full pass gives is compared here.
             expectSame(seen.back(), afterAFullPass(w.window()), QStringLiteral("laid out and counted as a full pass"));
         };
-        step([](DocumentWindow& window) { choose(window, QStringLiteral("paste:")); });
+        step([](DocumentWindow& window) { chooseFromMenu(window, QStringLiteral("paste:")); });
         for (int round = 0; round < 2; ++round) {
             step([](DocumentWindow& window) { window.undoManager()->undo(); });
             step([](DocumentWindow& window) { window.undoManager()->redo(); });

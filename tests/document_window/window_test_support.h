@@ -22,6 +22,7 @@
 
 #include "platform/text/AttributedString.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -286,6 +288,28 @@ inline void sortChildrenOf(DocumentWindow& window, const QString& name, int tag)
     controller.setCursoredField(FieldText);
     UserEventScope event {EventState {}};
     controller.sortItems(tag);
+}
+
+// The named items selected whole (their rows' handles), as one undoable selection.
+inline void selectWholeItems(DocumentWindow& window, const QStringList& names)
+{
+    Ref<Array> selection = Array::create();
+    for (const QString& name : names) {
+        Ref<Dictionary> pointer = itemNamed(window, name)->pointerDictionary();
+        pointer->setObject(FieldItem, PointerField);
+        selection->addObject(pointer);
+    }
+    window.documentController().setSelectedObjectsWithUndo(selection);
+}
+
+// Chooses a menu item as a user does: validated, then triggered.
+inline void chooseFromMenu(DocumentWindow& window, const QString& action)
+{
+    QAction* item = window.menuItemWithAction(action);
+    ASSERT_NE(item, nullptr) << action.toStdString();
+    const std::optional<bool> valid = window.validateMenuItem(item);
+    ASSERT_TRUE(!valid || *valid) << action.toStdString() << " is disabled";
+    item->trigger();
 }
 
 // The whole file, empty when it cannot be read.

@@ -318,6 +318,14 @@ public:
         ++t_rowLayoutChanges;
         _descendantsFrame = rect;
     }
+    // Puts the side edges of the descendants frame where its rows' edges are now, its top and
+    // bottom kept: stacking only widens the frame, and rows measured narrower after they were
+    // stacked left their old edges in it.
+    void setDescendantsFrameEdges(double left, double right)
+    {
+        ++t_rowLayoutChanges;
+        _descendantsFrame = FrameF(left, _descendantsFrame.y(), right - left, _descendantsFrame.height());
+    }
     // Counts every change, on the thread that lays windows out, of what stacking a row writes or
     // reads (its frames, the edges it adds to its family's frame, its outline width, its indent),
     // and every cell that went on any thread: a view that keeps the frames of a family's rows

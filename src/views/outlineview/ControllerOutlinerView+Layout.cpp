@@ -354,6 +354,64 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
         ++_rowsMovedToTheEnd;
 }
 
+namespace {
+// A row measured narrower than it was stacked with, and the edges it had then.
+struct NarrowedRow {
+    ControllerItem* item;
+    double left;
+    double right;
+};
+
+// A family's frame has each edge at the outermost edge of its rows, as stacking them leaves it;
+// stacking only widens it, so a row measured narrower after it was stacked (its family's labels
+// narrowed since it was last laid out, as when a paste that gave them another digit is undone)
+// left its old edge in the frames of its ancestors. Each ancestor with a row whose frame has an
+// edge where such a row had one takes its edges again from the rows below it that reach it.
+void refitFamilyEdgesAfterRowsNarrowed(
+    const std::vector<ControllerItem*>& displayed, const std::vector<NarrowedRow>& narrowed)
+{
+    // Rounding of the frames kept in single precision.
+    constexpr double Slack = 1e-3;
+    std::vector<ControllerItem*> ancestors;
+    PointerSet seen;
+    for (const NarrowedRow& row : narrowed)
+        for (OutlineItem* up = row.item->parentStored(); up; up = up->parentStored()) {
+            auto* ancestor = static_cast<ControllerItem*>(up);
+            const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(ancestor);
+            if (!cell)
+                break;
+            const QRectF frame = cell->descendantsFrame();
+            if ((frame.left() >= row.left - Slack || frame.right() <= row.right + Slack)
+                && seen.insert(ancestor))
+                ancestors.push_back(ancestor);
+        }
+    for (ControllerItem* ancestor : ancestors) {
+        // Only a row's frame is drawn; an item the filter hides passes its rows on.
+        const int index = ancestor->visibleSerialNumber();
+        if (index < 0 || size_t(index) >= displayed.size() || displayed[size_t(index)] != ancestor)
+            continue;
+        const int level = ancestor->indentLevel();
+        // The edges of the frame stacking starts with.
+        double left = 1000000;
+        double right = 0;
+        for (size_t i = size_t(index) + 1; i < displayed.size() && displayed[i]->indentLevel() > level; ++i) {
+            // The rows of an attribute's family stop at the attribute.
+            OutlineItem* up = displayed[i]->parentStored();
+            while (up && up != ancestor && up->indentLevel() > level)
+                up = up->parentStored();
+            const OutlineViewItemCell* row
+                = up == ancestor ? OutlineViewItemCell::existingCellOf(displayed[i]) : nullptr;
+            if (!row)
+                continue;
+            const QRectF edges = row->descendantsExtent();
+            left = std::min(left, edges.left());
+            right = std::max(right, edges.right());
+        }
+        OutlineViewItemCell::existingCellOf(ancestor)->setDescendantsFrameEdges(left, right);
+    }
+}
+} // namespace
+
 double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
 {
     if (!_document_controller)
@@ -362,6 +420,7 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
     if (displayed.empty())
         return 0;
     double shiftAbove = 0;
+    std::vector<NarrowedRow> narrowed;
     // Measuring rows can pull more rows into the rectangle; a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
         auto first = std::lower_bound(
@@ -381,7 +440,11 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
                 continue;
             }
             const double before = frame.height();
+            const QRectF edgesBefore = cell->descendantsExtent();
             const double after = measureRow(*it, _layoutWidth);
+            if (const QRectF edges = cell->descendantsExtent();
+                edges.left() > edgesBefore.left() || edges.right() < edgesBefore.right())
+                narrowed.push_back({*it, edgesBefore.left(), edgesBefore.right()});
             if (after == before)
                 continue;
             changed = true;
@@ -395,6 +458,8 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
             break;
         renumberLinesFrom(size_t(first - displayed.begin()));
     }
+    if (!narrowed.empty())
+        refitFamilyEdgesAfterRowsNarrowed(displayed, narrowed);
     return shiftAbove;
 }
 
