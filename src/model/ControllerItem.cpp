@@ -573,9 +573,15 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     // from one collapse to the next, as large as the largest family that went).
     thread_local std::vector<const void*> goneLinks;
     goneLinks.clear();
+    // Only the lines of each row that this loop reads or writes are fetched: its links, its rare
+    // members and its shown flag, which comes last in its controller part.
+    constexpr size_t Ahead = 24;
     while (end < array.size() && underItem(array[end], this) == Under::Children) {
-        if (end + 16 < array.size())
-            prefetchItemLines(array[end + 16]);
+        if (end + Ahead < array.size()) {
+            const ControllerItem* ahead = array[end + Ahead];
+            ahead->prefetchLinkMembers();
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(ControllerItem) - 1, 1);
+        }
         array[end]->_isShown = false;
         goneLinks.push_back(array[end]->rare());
         if (removedRows)

@@ -242,6 +242,13 @@ protected:
         Ref<Dictionary> statisticsDictionary;
     };
     RareMembers* rare() const { return _rare.get(); }
+    // Asks ahead for the members a walk over rows that takes them out of a list reads (the
+    // stored parent and the rare members), not the item's other lines.
+    void prefetchLinkMembers() const
+    {
+        __builtin_prefetch(&_theParentStored, 0);
+        __builtin_prefetch(&_rare, 0);
+    }
     // Stores one attribute link, making the rare members for the first link that is not null.
     void attributeLink(OutlineItem* AttributeLinks::*link, OutlineItem* item)
     {
