@@ -250,6 +250,13 @@ void markBranchNotShown(OutlineItem* first)
         item->recursiveSetNotShown();
 }
 
+// Asks for the cache line of a row's number and shown flag, which come last in its controller
+// part, to be written.
+void prefetchShownFlagLine(const OutlineItem* item)
+{
+    __builtin_prefetch(reinterpret_cast<const char*>(item) + sizeof(ControllerItem) - 1, 1);
+}
+
 // Asks for every cache line of an item a walk over rows reads: its links, its entries' block and
 // its row flags lie in three or four lines, and fetching only the first left a wait at the others.
 void prefetchItemLines(const OutlineItem* item)
@@ -257,7 +264,7 @@ void prefetchItemLines(const OutlineItem* item)
     const char* const bytes = reinterpret_cast<const char*>(item);
     for (std::size_t at = 0; at < sizeof(ControllerItem); at += 64)
         __builtin_prefetch(bytes + at, 1);
-    __builtin_prefetch(bytes + sizeof(ControllerItem) - 1, 1);
+    prefetchShownFlagLine(item);
 }
 
 // The row a splice's first new row takes, so that the walk numbers the rows where they will stand
@@ -580,7 +587,7 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         if (end + Ahead < array.size()) {
             const ControllerItem* ahead = array[end + Ahead];
             ahead->prefetchLinkMembers();
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(ControllerItem) - 1, 1);
+            prefetchShownFlagLine(ahead);
         }
         array[end]->_isShown = false;
         goneLinks.push_back(array[end]->rare());
@@ -656,14 +663,11 @@ ControllerItem::DisplayedSplice spliceGoneRowsBack(ControllerItem* item, std::ve
     // last byte, which is fetched some rows ahead: the walk read three more lines of each row and
     // a line of its links.
     constexpr size_t Ahead = 16;
-    const auto numberAndFlag = [](const ControllerItem* row) {
-        return reinterpret_cast<const char*>(row) + sizeof(ControllerItem) - 1;
-    };
     for (size_t k = 0; k < std::min(Ahead, rows.size()); ++k)
-        __builtin_prefetch(numberAndFlag(rows[k]), 1);
+        prefetchShownFlagLine(rows[k]);
     for (size_t k = 0; k < rows.size(); ++k) {
         if (k + Ahead < rows.size())
-            __builtin_prefetch(numberAndFlag(rows[k + Ahead]), 1);
+            prefetchShownFlagLine(rows[k + Ahead]);
         rows[k]->setShow(true);
         rows[k]->setVisibleSerialNumber(int(start + k));
     }
