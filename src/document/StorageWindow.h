@@ -33,6 +33,9 @@ public:
     {
         return true;
     }
+    // Ends editing the item for a save, which resumes it after writing: the typing stays one undo
+    // step, given when the field is left.
+    virtual bool endEditingForSave(OutlineItem* item) { return setEditingWoUndo(false, item, true); }
     virtual std::vector<Range> selectedRanges() { return {}; }
     virtual void setSelectedRangesWithoutScroll(const std::vector<Range>& /*ranges*/) { }
 

@@ -1401,6 +1401,15 @@ bool DocumentWindow::setEditingWoUndo(bool editing, OutlineItem* item, bool with
     return editing == (_textView->editingItem() == controllerItem);
 }
 
+bool DocumentWindow::endEditingForSave(OutlineItem* item)
+{
+    if (!_textView)
+        return false;
+    bool ended = false;
+    _textView->endEditingForSave([&] { ended = setEditingWoUndo(false, item, true); });
+    return ended;
+}
+
 std::vector<Range> DocumentWindow::selectedRanges()
 {
     return _textView ? _textView->selectedRanges() : std::vector<Range>();

@@ -441,6 +441,7 @@ public:
     void forceStoreCurrentEditingTextToItem() override;
     QString cursoredField() override;
     bool setEditingWoUndo(bool editing, OutlineItem* item, bool withSelection) override;
+    bool endEditingForSave(OutlineItem* item) override;
     std::vector<Range> selectedRanges() override;
     void setSelectedRangesWithoutScroll(const std::vector<Range>& ranges) override;
 

@@ -153,14 +153,19 @@ void YX_textView::setEditingItem(ControllerItem* item)
         _controller->savePreviousEditingItemAndField();
         storeTypingAttributesIfEmpty(left, field);
         QString tagText;
-        if (needsStoring(left, field)) {
-            // One undo step gives the field back its text from before the edit.
-            forceStoreCurrentEditingTextToItemWithUndo(true);
+        if (needsStoring(left, field) || holdsTypingUndoFor(left, field)) {
+            // One undo step gives the field back its text from before the edit; a save's store
+            // leaves that step to the leaving that follows it.
+            forceStoreCurrentEditingTextToItemWithUndo(!_storingForSave);
             _controller->updateStatisticsForEditedItem(left);
             UndoManager* undo = _controller->undoManager();
             if (field == ColumnTag && !(undo && (undo->isUndoing() || undo->isRedoing())))
                 tagText = textStorage()->string();
         }
+        if (_storingForSave && _heldTypingUndo.entries)
+            _heldTypingUndo.awaitingRestart = true;
+        else
+            _heldTypingUndo = {};
         if (_inNotePane)
             leaveNotePane(left);
         park();
@@ -192,11 +197,16 @@ void YX_textView::setEditingItem(ControllerItem* item)
     if (_editingItem && !_editingField.isNull()) {
         saveSmartDetections();
         storeTypingAttributesIfEmpty(_editingItem, _editingField);
-        if (needsStoring(_editingItem, _editingField)) {
+        if (needsStoring(_editingItem, _editingField) || holdsTypingUndoFor(_editingItem, _editingField)) {
             platformLog(SwitchingLog);
             forceStoreCurrentEditingTextToItemWithUndo(true);
         }
     }
+    // Held contents outlive only the save's own restart on the same field.
+    if (!(_heldTypingUndo.awaitingRestart && !_editingItem && item == _heldTypingUndo.item
+            && field == _heldTypingUndo.field))
+        _heldTypingUndo = {};
+    _heldTypingUndo.awaitingRestart = false;
     restoreSmartDetections();
 
     // Without a field, or on a "bool" field, nothing is edited: the editor is parked so that
@@ -279,6 +289,20 @@ void YX_textView::coldDeactivateEditingText()
     platformLog(SwitchingLog);
     forceStoreCurrentEditingTextToItem();
     _editingItem = nullptr;
+    _heldTypingUndo = {};
+}
+
+void YX_textView::endEditingForSave(const std::function<void()>& endEditing)
+{
+    // A tag's text becomes a rule when the field is left, with an undo step of its own.
+    if (_editingItem && !_editingField.isNull() && _editingField != ColumnTag) {
+        _storingForSave = true;
+        if (!_heldTypingUndo.entries && needsStoring(_editingItem, _editingField))
+            _heldTypingUndo = {undoEntriesFor(_editingItem, _editingField), _editingItem, _editingField};
+    }
+    endEditing();
+    // Where the editing did not end, the held contents stay for the leaving that stores the text.
+    _storingForSave = false;
 }
 
 bool YX_textView::needsStoring(ControllerItem* item, const QString& field) const
@@ -287,6 +311,30 @@ bool YX_textView::needsStoring(ControllerItem* item, const QString& field) const
         return true;
     const Ref<AttributedString> stored = item->attributedStringForIdentifier(field);
     return (stored ? stored->length() : 0) != textLength();
+}
+
+bool YX_textView::holdsTypingUndoFor(const ControllerItem* item, const QString& field) const
+{
+    return _heldTypingUndo.entries && _heldTypingUndo.item == item && _heldTypingUndo.field == field;
+}
+
+Ref<Array> YX_textView::undoEntriesFor(ControllerItem* item, const QString& field) const
+{
+    Ref<Array> entries = Array::create();
+    std::vector<ControllerItem*> members {item};
+    if (item->isClone())
+        for (CloneItem* clone : item->cloneItems())
+            if (clone != item)
+                members.push_back(static_cast<ControllerItem*>(clone));
+    for (ControllerItem* member : members) {
+        Ref<Dictionary> entry = member->pointerDictionary()->mutableCopy();
+        entry->setObject(field, PointerField);
+        const Value previous = member->itemRawDictionary()->objectForKey(field);
+        if (!previous.isNil())
+            entry->setObject(previous.deepCopy(), QStringLiteral("object"));
+        entries->addObject(entry);
+    }
+    return entries;
 }
 
 void YX_textView::storeTypingAttributesIfEmpty(ControllerItem* item, const QString& field)
@@ -482,26 +530,15 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
     const QString field = _editingField;
     const Ref<AttributedString> text = textStorage();
 
-    // The previous field dictionaries of the item and of every clone that shares the text.
+    // The field as it was before the typing: as held across a save's store, or as stored now.
+    const bool held = withUndo && holdsTypingUndoFor(item, field);
     Ref<Array> undoEntries;
-    if (withUndo) {
-        undoEntries = Array::create();
-        std::vector<ControllerItem*> members {item};
-        if (item->isClone())
-            for (CloneItem* clone : item->cloneItems())
-                if (clone != item)
-                    members.push_back(static_cast<ControllerItem*>(clone));
-        for (ControllerItem* member : members) {
-            Ref<Dictionary> entry = member->pointerDictionary()->mutableCopy();
-            entry->setObject(field, PointerField);
-            const Value previous = member->itemRawDictionary()->objectForKey(field);
-            if (!previous.isNil())
-                entry->setObject(previous.deepCopy(), QStringLiteral("object"));
-            undoEntries->addObject(entry);
-        }
-    }
+    if (held)
+        undoEntries = _heldTypingUndo.entries;
+    else if (withUndo)
+        undoEntries = undoEntriesFor(item, field);
     const Ref<AttributedString> before = item->attributedStringForIdentifier(field);
-    const bool unchanged = before ? before->isEqual(*text) : text->length() == 0;
+    const bool unchanged = !held && (before ? before->isEqual(*text) : text->length() == 0);
 
     if (text->length() == 0) {
         if (Ref<Dictionary> typing = typingAttributes())

@@ -46,6 +46,10 @@ public:
     void forceStoreCurrentEditingTextToItem() override { forceStoreCurrentEditingTextToItemWithUndo(false); }
     void forceStoreCurrentEditingTextToItemWithUndo(bool withUndo) override;
     void coldDeactivateEditingText() override;
+    // A save takes the editor off the field (endEditing) and puts it back: the field's contents
+    // from before the typing are held across that, so that leaving the field later still gives
+    // one undo step back to them, and the save itself adds no step.
+    void endEditingForSave(const std::function<void()>& endEditing);
     void setTextChanged() override;
     Ref<AttributedString> textStorage() const override;
     std::vector<Range> selectedRanges() const override;
@@ -222,6 +226,10 @@ private:
     // Helpers of putting on and taking off.
     void storeTypingAttributesIfEmpty(ControllerItem* item, const QString& field);
     bool needsStoring(ControllerItem* item, const QString& field) const;
+    bool holdsTypingUndoFor(const ControllerItem* item, const QString& field) const;
+    // The field dictionaries of the item and of every clone that shares its text, as an undo
+    // step gives them back.
+    Ref<Array> undoEntriesFor(ControllerItem* item, const QString& field) const;
     void loadText(ControllerItem* item, const QString& field);
     void enterNotePane(ControllerItem* item);
     void leaveNotePane(ControllerItem* item);
@@ -252,6 +260,15 @@ private:
     ControllerItem* _editingItem = nullptr; // not owned
     QString _editingField;
     bool _isTextChanged = false;
+    // What the field held before the typing, kept across a save's store (see
+    // endEditingForSave); the item is only compared, never followed.
+    struct HeldTypingUndo {
+        Ref<Array> entries;
+        const ControllerItem* item = nullptr;
+        QString field;
+        bool awaitingRestart = false;
+    } _heldTypingUndo;
+    bool _storingForSave = false;
     bool _isDrawingDisabled = false;
     int _cursorLoc = 0;
     int _prevCursorLoc = 0;
