@@ -626,7 +626,7 @@ private:
     }
 
     // Other cores for the parts, leaving room for the records while they are still archived (a
-    // writer and two makers): more threads than cores would slow the writer, which the copy
+    // writer and its makers): more threads than cores would slow the writer, which the copy
     // waits for. Records done alongside the walk leave every core to the parts.
     static size_t helperThreads()
     {

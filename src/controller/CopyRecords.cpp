@@ -729,13 +729,17 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
     // Reading the items changes none of them. A small copy is done before a thread would have
     // started.
     constexpr qsizetype kMadeAlongsideFrom = 256;
+    constexpr size_t kMostMakers = 3;
     const qsizetype records = prepared.records;
     const std::vector<Value>& instants = prepared.instants;
     size_t makers = 0;
     if (records >= kMadeAlongsideFrom) {
         const unsigned cores = std::thread::hardware_concurrency();
         const size_t batches = size_t(records - 1) / CopyRecordQueue::kBatchSize + 1;
-        makers = std::min<size_t>({cores / 2 > 1 ? cores / 2 - 1 : 1, 2, batches});
+        // Making a record's data (a deep copy, freed again once written) costs about twice
+        // what writing it does: on a machine with room for them, three makers keep up with the
+        // writer, where two held it back.
+        makers = std::min<size_t>({cores / 2 > 1 ? cores / 2 - 1 : 1, kMostMakers, batches});
     }
     std::deque<CopyRecordQueue> queues(makers);
     std::vector<std::future<void>> running;

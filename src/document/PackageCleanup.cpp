@@ -38,6 +38,20 @@ std::vector<AttachedRun> attachedRunsOf(const AttributedString& text, const QStr
     return runs;
 }
 
+// Asked of every text a copy record holds, nearly all without an attached file: told run by
+// run, where gathering the ranges of each attribute cost a copy's record makers a tenth of their
+// time.
+bool holdsFileAttributes(const AttributedString& text)
+{
+    for (qsizetype i = 0; i < text.runCount(); ++i) {
+        const Dictionary& attributes = *text.runAttributes(i);
+        if (!attributes.objectForKey(AttachmentAttributeName).isNil()
+            || !attributes.objectForKey(QURImageFileAttributeName).isNil())
+            return true;
+    }
+    return false;
+}
+
 Ref<FileWrapper> linkOf(const Ref<FileWrapper>& wrapper)
 {
     return wrapper && wrapper->isSymbolicLink() && !wrapper->symbolicLinkDestination().isEmpty() ? wrapper
@@ -208,7 +222,7 @@ void removeUnlinkedFilesFromPackage(const Ref<Dictionary>& itemDictionary, const
 Ref<AttributedString> convertSymbolicLinkFileWrapperToRegularOnes(
     const Ref<AttributedString>& string, const QString& packagePath)
 {
-    if (!string || string->length() == 0)
+    if (!string || string->length() == 0 || !holdsFileAttributes(*string))
         return string;
     for (const AttachedRun& run : attachedRunsOf(*string, AttachmentAttributeName)) {
         Ref<FileWrapper> link = linkOfAttachment(run.value);

@@ -314,6 +314,33 @@ TEST_F(LinkConversionTest, OriginalImageReplacesTheResizedAttachment)
     EXPECT_EQ(text->attributeAtIndex(QURImageFileAttributeName, 0).as<FileWrapper>().get(), link.get());
 }
 
+// The linked file may sit in any run of a text, under either attribute: each is found there.
+TEST_F(LinkConversionTest, AFileLinkedFromAnyRunIsConverted)
+{
+    Ref<FileWrapper> link = cleanupLinkTo(file, QStringLiteral("photo.png"));
+    struct Case {
+        const char* name;
+        QString attribute;
+        Value value;
+    };
+    const std::vector<Case> cases = {
+        {"an attachment after plain words", AttachmentAttributeName, Value(TextAttachment::create(link))},
+        {"an image file alone after plain words", QURImageFileAttributeName, Value(link)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<AttributedString> text = AttributedString::create(QStringLiteral("see \uFFFC and more"));
+        text->addAttribute(c.attribute, c.value, {4, 1});
+        ASSERT_EQ(text->runCount(), 3);
+        convertSymbolicLinkFileWrapperToRegularOnes(text, package);
+        Ref<FileWrapper> wrapper = attachedWrapper(text, 4);
+        ASSERT_TRUE(wrapper && wrapper->isRegularFile());
+        EXPECT_EQ(wrapper->regularFileContents(), QByteArray("\x89PNG bytes\0with nul", 19));
+        EXPECT_FALSE(attachedWrapper(text, 0));
+        EXPECT_FALSE(attachedWrapper(text, 6));
+    }
+}
+
 TEST_F(LinkConversionTest, CopyingFormLeavesTheGivenStringAlone)
 {
     Ref<FileWrapper> link = cleanupLinkTo(file);
