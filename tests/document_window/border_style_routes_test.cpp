@@ -595,6 +595,13 @@ TEST(BorderStyleRoutes, OwnRulesReadOnceCompileUndoAndRedoAsReadAgain)
         });
 }
 
+// A dashed border of the top and bottom sides for a field's own level.
+Ref<Dictionary> dashedTopAndBottom()
+{
+    auto line = [] { return Dictionary::create({{QStringLiteral("style"), QStringLiteral("dashed")}}); };
+    return textRuleOf(kBorder, 0, Dictionary::create({{QStringLiteral("top"), line()}, {QStringLiteral("bottom"), line()}}));
+}
+
 struct AlikeRunsRouteRestored {
     ~AlikeRunsRouteRestored() { style_records::setAlikeRunsMergedOnce(true); }
 };
@@ -618,9 +625,7 @@ TEST(BorderStyleRoutes, AlikeRunsMergedOnceCompileUndoAndRedoAsMergedOneByOne)
     const QStringList bordered {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("rc"), QStringLiteral("r3"),
         QStringLiteral("rfam"), QStringLiteral("rf1"), QStringLiteral("r5")};
     const Value green(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0));
-    auto line = [] { return Dictionary::create({{QStringLiteral("style"), QStringLiteral("dashed")}}); };
-    const Ref<Dictionary> twoSides
-        = textRuleOf(kBorder, 0, Dictionary::create({{QStringLiteral("top"), line()}, {QStringLiteral("bottom"), line()}}));
+    const Ref<Dictionary> twoSides = dashedTopAndBottom();
     expectRecordRoutesAlike(path, bordered, [](bool on) { style_records::setAlikeRunsMergedOnce(on); },
         {
             {"border style", [&](DocumentWindow& w) {
@@ -678,9 +683,7 @@ TEST(BorderStyleRoutes, FieldsWithTheSameRuleObjectsFindTheBorderTheFieldBeforeF
     const QString path = writeTree(folder.path(),
         {{"v1", 1}, {"v2", 1}, {"w1", 1}, {"v3", 1}, {"vbare", 1}, {"w2", 1}, {"w3", 1}});
     ASSERT_FALSE(path.isEmpty());
-    auto line = [] { return Dictionary::create({{QStringLiteral("style"), QStringLiteral("dashed")}}); };
-    const Ref<Dictionary> twoSides
-        = textRuleOf(kBorder, 0, Dictionary::create({{QStringLiteral("top"), line()}, {QStringLiteral("bottom"), line()}}));
+    const Ref<Dictionary> twoSides = dashedTopAndBottom();
 
     auto history = [&](bool quick) {
         RouteWindow route(path, quick, [](bool on) { border_rules::setFoundRulesReused(on); });
