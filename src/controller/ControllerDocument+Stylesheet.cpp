@@ -74,6 +74,7 @@ bool recordedPlaceByPlace = true;
 bool textsKeptUnchanged = true;
 bool alikeItemsShareEntries = true;
 bool ownRulesReadOnce = true;
+bool alikeRunsMergedOnce = true;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
 std::vector<Value> rulesBesideFilters(const Value& rules)
@@ -1139,6 +1140,11 @@ void style_records::setAlikeItemsShareEntries(bool on)
     alikeItemsShareEntries = on;
 }
 
+void style_records::setAlikeRunsMergedOnce(bool on)
+{
+    alikeRunsMergedOnce = on;
+}
+
 // --- Helpers of the style groups ---
 
 ControllerItem* ControllerDocument::ownItemWithPointer(const Ref<Dictionary>& pointer) const
@@ -1347,11 +1353,70 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         return lastAnswer;
     };
+    ControllerItem* const top = rootItem();
+    // Whether a field's own rules, as read from its item, hold any.
+    auto holdsRules = [](const Value& rules) {
+        const auto* list = rules.isArray() ? static_cast<const Array*>(rules.toObjectPointer()) : nullptr;
+        return list && !list->isEmpty();
+    };
+    // What writing `now` in place of the field's own rules `was` changes: whether the item comes
+    // to hold rules there or ceases to, and whether the rules that came or went reach below the
+    // item's own level (its family is compiled again).
+    struct OwnRulesChange {
+        bool held = false;
+        bool family = false;
+    };
+    auto ownRulesChange = [&holdsRules, &columnsDictionary](const Value& was, const Value& now, const QString& field) {
+        OwnRulesChange change {holdsRules(was) != holdsRules(now), false};
+        if (isRuleField(field, columnsDictionary))
+            change.family = rulesDifferBelowOwnLevel(
+                holdsRules(was) ? was.toArray() : Ref<Array>(), holdsRules(now) ? now.toArray() : Ref<Array>());
+        return change;
+    };
+    // Runs of fields in a row given one rule, each holding the same rule objects before: the first
+    // of a run is merged, and the others take a copy of its list and its answers. Merged, written
+    // and asked about one by one, they cost a good part of a border changed on many fields.
+    struct AlikeRun {
+        const Dictionary* rule = nullptr;
+        QString field;
+        Value was; // the field's own rules before
+        Ref<Array> now; // the list each field of the run is given, null for none
+        OwnRulesChange change;
+    };
+    std::vector<AlikeRun> runs;
+    // The run each target takes its list from, -1 for a target merged on its own.
+    std::vector<int> runOf(targets.size(), -1);
+    const bool runsMerged = alikeRunsMergedOnce && ownRulesReadOnce && !wholeSet && requestsRead.size() == 1;
+    // A target in a run is its item's only one (an item's targets come together), not the top item
+    // (whose family is always compiled again) and no clone that shares its stylesheets.
+    auto mayJoinRun = [&targets, top](size_t i) {
+        ControllerItem* item = targets[i].item;
+        return item != top && (i == 0 || targets[i - 1].item != item)
+            && (i + 1 == targets.size() || targets[i + 1].item != item) && stylesheetSharingClones(item).empty();
+    };
+    auto sameOwnRules = [&holdsRules](const Value& a, const Value& b) {
+        const bool heldA = holdsRules(a);
+        if (heldA != holdsRules(b))
+            return false;
+        return !heldA || sameRuleObjects(*a.toArray(), *b.toArray());
+    };
     for (const Request& request : requestsRead)
-        for (const Target& target : targets) {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const Target& target = targets[i];
             const Ref<Dictionary> rule = ruleFor(target, request);
             const QString field = fieldFor(target, request);
-            if (wholeSet) {
+            bool runnable = runsMerged && rule && !rule->isEmpty() && !copiedForEachItem(rule) && mayJoinRun(i);
+            Value was;
+            if (runnable) {
+                was = target.item->objectForKeyDirectly(KeyStylesheet, field);
+                runnable = was.isNil() || was.isArray();
+            }
+            if (runnable && !runs.empty() && runs.back().rule == rule.get() && sameName(runs.back().field, field)
+                && sameOwnRules(runs.back().was, was)) {
+                // Listed without a set of its own: it is written from its run.
+                newSets.tryEmplace(target.item);
+                runOf[i] = int(runs.size()) - 1;
+            } else if (wholeSet) {
                 if (auto [set, added] = newSets.tryEmplace(target.item); added)
                     *set = Value(stylesheets).deepCopy().toDictionary();
             } else {
@@ -1370,6 +1435,12 @@ bool ControllerDocument::changeStyleSheetRules(
                         modifyRuleForItemItself(adjusted, target.item, field);
                     }
                     merges.merge(rule, adjusted, field, set);
+                }
+                if (runnable) {
+                    const Ref<Dictionary> entry = set->dictionaryForKey(field);
+                    const Value now = entry ? entry->objectForKey(EntryStylesheet) : Value();
+                    runs.push_back({rule.get(), field, was, now.isArray() ? now.toArray()->mutableCopy() : Ref<Array>(),
+                        ownRulesChange(was, now, field)});
                 }
             }
             fieldRecord.store(target.item, field);
@@ -1415,7 +1486,6 @@ bool ControllerDocument::changeStyleSheetRules(
                 pending.push_back(nested);
         }
     };
-    ControllerItem* const top = rootItem();
     PointerSet written(targets.size());
     std::vector<std::pair<QString, Ref<Array>>> before;
     // The items that came to hold rules of their own in a field, or ceased to.
@@ -1434,19 +1504,28 @@ bool ControllerDocument::changeStyleSheetRules(
             collectFamily(member);
         }
     };
-    for (const Target& target : targets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& target = targets[i];
         if (!written.insert(target.item))
             continue;
+        if (runOf[i] >= 0) {
+            const AlikeRun& run = runs[size_t(runOf[i])];
+            target.item->setObjectDirectly(run.now ? Value(run.now->mutableCopy()) : Value(), KeyStylesheet, run.field);
+            register_.addModifiedItem(target.item);
+            if (run.change.held)
+                ownRulesChanged.push_back(target.item);
+            if (run.change.family)
+                collectFamily(target.item);
+            else
+                collectItem(target.item);
+            continue;
+        }
         const Ref<Dictionary> set = *newSets.find(target.item);
         const QStringList setFields = set->allKeys();
         if (ownRulesReadOnce && !wholeSet) {
             // Each field's own rules read once before they are written, and taken after from the
             // set that writes them: read four times for each item, they cost a part of a border
             // given to many.
-            auto holdsRules = [](const Value& rules) {
-                const auto* list = rules.isArray() ? static_cast<const Array*>(rules.toObjectPointer()) : nullptr;
-                return list && !list->isEmpty();
-            };
             bool heldChanged = false;
             bool reachesFamily = target.item == top;
             for (const QString& field : setFields) {
@@ -1456,10 +1535,9 @@ bool ControllerDocument::changeStyleSheetRules(
                                       && sameName(entry->stringForKey(EntryField), field)
                     ? entry->objectForKey(EntryStylesheet)
                     : was;
-                heldChanged |= holdsRules(was) != holdsRules(now);
-                if (!reachesFamily && isRuleField(field, columnsDictionary))
-                    reachesFamily = rulesDifferBelowOwnLevel(holdsRules(was) ? was.toArray() : Ref<Array>(),
-                        holdsRules(now) ? now.toArray() : Ref<Array>());
+                const OwnRulesChange change = ownRulesChange(was, now, field);
+                heldChanged |= change.held;
+                reachesFamily |= change.family;
             }
             setStylesheetsIgnoringClones(set, target.item);
             register_.addModifiedItem(target.item);

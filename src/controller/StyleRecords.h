@@ -20,4 +20,9 @@ void setOwnRulesReadOnce(bool on);
 // listed in that item's entry of the record (the program's route) or has an entry of its own.
 void setAlikeItemsShareEntries(bool on);
 
+// Whether a change of one rule on many fields merges it once for each run of fields in a row that
+// hold the same rule objects, the others of the run taking a copy of its list and its answers (the
+// program's route), or merges and reads it again for each field (the plain one).
+void setAlikeRunsMergedOnce(bool on);
+
 } // namespace ziv::style_records

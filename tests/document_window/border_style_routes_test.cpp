@@ -39,8 +39,10 @@ using BorderSeen = std::map<QString, BorderItemSeen>;
 BorderSeen borderSeenIn(DocumentWindow& window)
 {
     BorderSeen seen;
-    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
-        if (!item->parent() || item->isAttributeItem())
+    // Every item but the top one: only the first of a family's children links to its parent.
+    Outline& outline = window.outlinerDocument().document().outline();
+    for (OutlineItem* item : outline.items()) {
+        if (item == outline.topItem() || item->isAttributeItem())
             continue;
         BorderItemSeen& row = seen[textOf(item)];
         row.textField = item->copyOfField(FieldText);
@@ -249,8 +251,9 @@ struct CascadeSeen {
 std::map<QString, CascadeSeen> cascadesSeenIn(DocumentWindow& window)
 {
     std::map<QString, CascadeSeen> seen;
-    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
-        if (!item->parent() || item->isAttributeItem())
+    Outline& outline = window.outlinerDocument().document().outline();
+    for (OutlineItem* item : outline.items()) {
+        if (item == outline.topItem() || item->isAttributeItem())
             continue;
         auto* styledItem = static_cast<StyledItem*>(item);
         CascadeSeen& row = seen[textOf(item)];
@@ -508,12 +511,12 @@ struct RecordRouteCase {
     std::function<void(DocumentWindow&)> change;
 };
 
-// Each change, made after a dotted box on the texts of `bordered`, through both routes of the
-// switch: every step, undo and redo twice, ends with the same fields, looks and frames on both,
-// and each undo gives back every field as it was, texts and all, and each redo as the change left
-// it.
+// Each change, made after a dotted box on the texts of `bordered` (and `laterLooks`, when given),
+// through both routes of the switch: every step, undo and redo twice, ends with the same fields,
+// looks and frames on both, and each undo gives back every field as it was, texts and all, and
+// each redo as the change left it.
 void expectRecordRoutesAlike(const QString& path, const QStringList& bordered, const std::function<void(bool)>& setRoute,
-    const std::vector<RecordRouteCase>& cases)
+    const std::vector<RecordRouteCase>& cases, const std::function<void(DocumentWindow&)>& laterLooks = nullptr)
 {
     for (const RecordRouteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +528,8 @@ void expectRecordRoutesAlike(const QString& path, const QStringList& bordered, c
                 selectTextsOf(w, bordered);
                 w.documentController().setLineAt(9 * 100 + 3);
             });
+            if (laterLooks)
+                route.run(laterLooks);
             window.undoManager()->removeAllActions();
             std::vector<BorderSeen> steps;
             steps.push_back(borderSeenIn(window));
@@ -590,6 +595,69 @@ TEST(BorderStyleRoutes, OwnRulesReadOnceCompileUndoAndRedoAsReadAgain)
         });
 }
 
+// A dashed border of the top and bottom sides for a field's own level.
+Ref<Dictionary> dashedTopAndBottom()
+{
+    auto line = [] { return Dictionary::create({{QStringLiteral("style"), QStringLiteral("dashed")}}); };
+    return textRuleOf(kBorder, 0, Dictionary::create({{QStringLiteral("top"), line()}, {QStringLiteral("bottom"), line()}}));
+}
+
+struct AlikeRunsRouteRestored {
+    ~AlikeRunsRouteRestored() { style_records::setAlikeRunsMergedOnce(true); }
+};
+
+// Runs of fields in a row holding the same rule objects, merged once, broken by a boxed field with
+// a colour too, one with a box of two sides, fields without rules and a family: a border style,
+// a background for the families (the followers' families compile again), one for the fields' own
+// level, fields named twice in a row (merged on their own), and a box given again to a field
+// without rules between boxed ones.
+TEST(BorderStyleRoutes, AlikeRunsMergedOnceCompileUndoAndRedoAsMergedOneByOne)
+{
+    const AlikeRunsRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("rc"), QStringLiteral("r3"),
+        QStringLiteral("r4"), QStringLiteral("rfam"), QStringLiteral("rf1"), QStringLiteral("rf2"),
+        QStringLiteral("rbare"), QStringLiteral("r5")};
+    const QString path = writeTree(folder.path(),
+        {{"r1", 1}, {"r2", 1}, {"rc", 1}, {"r3", 1}, {"r4", 1}, {"rfam", 1}, {"rf1", 2}, {"rf2", 2}, {"rbare", 1},
+            {"r5", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList bordered {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("rc"), QStringLiteral("r3"),
+        QStringLiteral("rfam"), QStringLiteral("rf1"), QStringLiteral("r5")};
+    const Value green(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0));
+    const Ref<Dictionary> twoSides = dashedTopAndBottom();
+    expectRecordRoutesAlike(path, bordered, [](bool on) { style_records::setAlikeRunsMergedOnce(on); },
+        {
+            {"border style", [&](DocumentWindow& w) {
+                 selectTextsOf(w, names);
+                 w.documentController().setBorderTypeOfSelectedFields(1);
+             }},
+            {"background to families", [&](DocumentWindow& w) {
+                 styleTextsOf(w,
+                     {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("rc"), QStringLiteral("r3"),
+                         QStringLiteral("rfam"), QStringLiteral("rf1")},
+                     textRuleOf(FormatBackgroundColor, 1, green));
+             }},
+            {"background to own level", [&](DocumentWindow& w) {
+                 styleTextsOf(w, names, textRuleOf(FormatBackgroundColor, 0, green));
+             }},
+            {"fields named twice", [&](DocumentWindow& w) {
+                 styleTextsOf(w,
+                     {QStringLiteral("r1"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r2"),
+                         QStringLiteral("rc")},
+                     textRuleOf(FormatBackgroundColor, 1, green));
+             }},
+            {"box between boxes", [&](DocumentWindow& w) {
+                 selectTextsOf(w, {QStringLiteral("r2"), QStringLiteral("rbare"), QStringLiteral("r5")});
+                 w.documentController().setLineAt(9 * 100 + 1);
+             }},
+        },
+        [&](DocumentWindow& w) {
+            styleTextsOf(w, {QStringLiteral("rc")}, textRuleOf(FormatBackgroundColor, 0, Value(Color::colorWithDeviceRed(0.6, 0.0, 0.0, 1.0))));
+            styleTextsOf(w, {QStringLiteral("r4")}, twoSides);
+        });
+}
+
 struct FoundRulesRouteRestored {
     ~FoundRulesRouteRestored() { border_rules::setFoundRulesReused(true); }
 };
@@ -615,9 +683,7 @@ TEST(BorderStyleRoutes, FieldsWithTheSameRuleObjectsFindTheBorderTheFieldBeforeF
     const QString path = writeTree(folder.path(),
         {{"v1", 1}, {"v2", 1}, {"w1", 1}, {"v3", 1}, {"vbare", 1}, {"w2", 1}, {"w3", 1}});
     ASSERT_FALSE(path.isEmpty());
-    auto line = [] { return Dictionary::create({{QStringLiteral("style"), QStringLiteral("dashed")}}); };
-    const Ref<Dictionary> twoSides
-        = textRuleOf(kBorder, 0, Dictionary::create({{QStringLiteral("top"), line()}, {QStringLiteral("bottom"), line()}}));
+    const Ref<Dictionary> twoSides = dashedTopAndBottom();
 
     auto history = [&](bool quick) {
         RouteWindow route(path, quick, [](bool on) { border_rules::setFoundRulesReused(on); });
