@@ -306,7 +306,7 @@ void ControllerDocument::persistentFilterItems()
         return;
     ControllerItem* edited = editingItem();
     if (edited && std::find(items.begin(), items.end(), edited) != items.end())
-        textview()->forceStoreCurrentEditingTextToItem();
+        textview()->storeKeepingTypingUndo();
     Ref<Array> changes = Array::create();
     FilterPrograms programs;
     for (ControllerItem* item : items) {
@@ -366,7 +366,7 @@ void ControllerDocument::persistentForbidCreatingChildren()
         return;
     if (ControllerItem* edited = editingItem();
         edited && std::find(items.begin(), items.end(), edited) != items.end())
-        textview()->forceStoreCurrentEditingTextToItem();
+        textview()->storeKeepingTypingUndo();
     FilterPrograms programs;
     for (ControllerItem* item : items) {
         Ref<Dictionary> rule = compiledRule(item, kNoChildren);

@@ -917,7 +917,7 @@ void ControllerDocument::persistentSortItems()
         return;
     const bool flushDisabledHere = disableFlushWindowIfNeeded();
     if (FieldEditor* editor = textview(); editor && editor->editingItem())
-        editor->forceStoreCurrentEditingTextToItem();
+        editor->storeKeepingTypingUndo();
     sortChildrenOfItems(parents, nullptr);
     enableFlushWindowIf(flushDisabledHere);
 }

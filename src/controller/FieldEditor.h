@@ -89,6 +89,9 @@ public:
         (void)withUndo;
         forceStoreCurrentEditingTextToItem();
     }
+    // Stores the text into the edited field for a job that reads it while the user types: the
+    // typing stays one undo step, given when the field is left.
+    virtual void storeKeepingTypingUndo() { forceStoreCurrentEditingTextToItem(); }
     // Stores a changed text and forgets the item, without moving the editor.
     virtual void coldDeactivateEditingText() { }
     // Whether an input method is composing text in the editor now.

@@ -225,49 +225,71 @@ TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt
     EXPECT_NE(itemNamed(*again.window, QStringLiteral("alphazz")), nullptr);
 }
 
-// A save while a field is edited stores its text but keeps the typing one undo step: leaving the
-// field and undoing gives the field back the text it had before the typing, and redo the typed text.
-TEST(DocumentWindowTyping, TypingSavedWhileEditedIsStillUndoneInOneStep)
+// Typing stays one undo step, given when the field is left, whatever stored the text while it was
+// typed: the window's periodic jobs (filters, sorting and the no-children state read it) or a
+// save. Undo gives the field back the text it had before the typing, and redo the typed text.
+TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
 {
-    // Typing after the save too, or not.
-    for (const QString& after : {QString(), QStringLiteral("y")}) {
-    SCOPED_TRACE(after.toStdString());
-    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
-    ASSERT_FALSE(tree.path.isEmpty());
-    ASSERT_TRUE(tree.open.opened);
-    DocumentWindow& window = showActive(tree.open);
-    YX_baseView* pane = window.viewController().focusedBaseView();
-    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
-    ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
-    ASSERT_TRUE(alpha && beta);
-    window.documentController().setCursoredField(FieldText);
-    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
-    QApplication::processEvents();
-    ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
-    QApplication::processEvents();
-    ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
-    // Still editing after the save, with the caret where it was: more typing joins the same step.
-    ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
-    QTest::keyClicks(QApplication::focusWidget(), after);
-    QApplication::processEvents();
-    const QString typed = QStringLiteral("alphazz") + after;
-    EXPECT_EQ(window.fieldEditor()->toPlainText(), typed);
+    struct Case {
+        const char* name;
+        bool jobs; // the periodic jobs run after the typing
+        bool save; // then the document is saved
+        const char* more; // typed after that
+    };
+    const Case cases[] = {
+        {"nothing stored", false, false, ""},
+        {"jobs", true, false, ""},
+        {"jobs, more typing and jobs again", true, false, "y"},
+        {"save", false, true, ""},
+        {"save and more typing", false, true, "y"},
+        {"jobs, save and more typing", true, true, "y"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+        ASSERT_FALSE(tree.path.isEmpty());
+        ASSERT_TRUE(tree.open.opened);
+        DocumentWindow& window = showActive(tree.open);
+        YX_baseView* pane = window.viewController().focusedBaseView();
+        ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+        ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
+        ASSERT_TRUE(alpha && beta);
+        window.documentController().setCursoredField(FieldText);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
+        QApplication::processEvents();
+        ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QApplication::processEvents();
+        if (test.jobs) {
+            window.processQueuedJobs();
+            EXPECT_EQ(typedText(alpha), QStringLiteral("alphazz")) << "the jobs read the stored text";
+        }
+        if (test.save) {
+            ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
+            QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
+        }
+        // Still editing, with the caret where it was: more typing joins the same step.
+        ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(test.more));
+        QApplication::processEvents();
+        if (test.jobs)
+            window.processQueuedJobs();
+        const QString typed = QStringLiteral("alphazz") + QString::fromLatin1(test.more);
+        EXPECT_EQ(window.fieldEditor()->toPlainText(), typed);
 
-    window.documentController().setCursoredField(FieldText);
-    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, beta));
-    QApplication::processEvents();
-    ASSERT_EQ(window.fieldEditor()->editingItem(), beta);
-    EXPECT_EQ(typedText(alpha), typed);
+        window.documentController().setCursoredField(FieldText);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, beta));
+        QApplication::processEvents();
+        ASSERT_EQ(window.fieldEditor()->editingItem(), beta);
+        EXPECT_EQ(typedText(alpha), typed);
 
-    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
-    QApplication::processEvents();
-    EXPECT_EQ(typedText(alpha), QStringLiteral("alpha"));
-    ASSERT_TRUE(window.performAction(QStringLiteral("redo:")));
-    QApplication::processEvents();
-    EXPECT_EQ(typedText(alpha), typed);
+        ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+        QApplication::processEvents();
+        EXPECT_EQ(typedText(alpha), QStringLiteral("alpha"));
+        ASSERT_TRUE(window.performAction(QStringLiteral("redo:")));
+        QApplication::processEvents();
+        EXPECT_EQ(typedText(alpha), typed);
     }
 }
 

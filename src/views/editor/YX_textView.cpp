@@ -292,14 +292,33 @@ void YX_textView::coldDeactivateEditingText()
     _heldTypingUndo = {};
 }
 
+void YX_textView::holdTypingUndo()
+{
+    if (!_editingItem || _editingField.isNull() || _editingField == ColumnTag)
+        return;
+    if (holdsTypingUndoFor(_editingItem, _editingField) || !needsStoring(_editingItem, _editingField))
+        return;
+    const Ref<AttributedString> stored = _editingItem->attributedStringForIdentifier(_editingField);
+    _heldTypingUndo = {undoEntriesFor(_editingItem, _editingField), stored ? stored->mutableCopy() : nullptr,
+        _editingItem, _editingField};
+}
+
+void YX_textView::forceStoreCurrentEditingTextToItem()
+{
+    forceStoreCurrentEditingTextToItemWithUndo(false);
+    _heldTypingUndo = {};
+}
+
+void YX_textView::storeKeepingTypingUndo()
+{
+    holdTypingUndo();
+    forceStoreCurrentEditingTextToItemWithUndo(false);
+}
+
 void YX_textView::endEditingForSave(const std::function<void()>& endEditing)
 {
-    // A tag's text becomes a rule when the field is left, with an undo step of its own.
-    if (_editingItem && !_editingField.isNull() && _editingField != ColumnTag) {
-        _storingForSave = true;
-        if (!_heldTypingUndo.entries && needsStoring(_editingItem, _editingField))
-            _heldTypingUndo = {undoEntriesFor(_editingItem, _editingField), _editingItem, _editingField};
-    }
+    holdTypingUndo();
+    _storingForSave = holdsTypingUndoFor(_editingItem, _editingField);
     endEditing();
     // Where the editing did not end, the held contents stay for the leaving that stores the text.
     _storingForSave = false;
@@ -537,8 +556,8 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
         undoEntries = _heldTypingUndo.entries;
     else if (withUndo)
         undoEntries = undoEntriesFor(item, field);
-    const Ref<AttributedString> before = item->attributedStringForIdentifier(field);
-    const bool unchanged = !held && (before ? before->isEqual(*text) : text->length() == 0);
+    const Ref<AttributedString> before = held ? _heldTypingUndo.text : item->attributedStringForIdentifier(field);
+    const bool unchanged = before ? before->isEqual(*text) : text->length() == 0;
 
     if (text->length() == 0) {
         if (Ref<Dictionary> typing = typingAttributes())

@@ -43,12 +43,15 @@ public:
     // --- FieldEditor
     ControllerItem* editingItem() const override { return _editingItem; }
     void setEditingItem(ControllerItem* item) override;
-    void forceStoreCurrentEditingTextToItem() override { forceStoreCurrentEditingTextToItemWithUndo(false); }
+    // A store outside undo for a command that takes the typing into its own undo step.
+    void forceStoreCurrentEditingTextToItem() override;
     void forceStoreCurrentEditingTextToItemWithUndo(bool withUndo) override;
     void coldDeactivateEditingText() override;
-    // A save takes the editor off the field (endEditing) and puts it back: the field's contents
-    // from before the typing are held across that, so that leaving the field later still gives
-    // one undo step back to them, and the save itself adds no step.
+    // Stores outside undo while holding the field's contents from before the typing, so that
+    // leaving the field later still gives one undo step back to them.
+    void storeKeepingTypingUndo() override;
+    // A save takes the editor off the field (endEditing) and puts it back, holding the contents
+    // from before the typing across that: the save itself adds no undo step.
     void endEditingForSave(const std::function<void()>& endEditing);
     void setTextChanged() override;
     Ref<AttributedString> textStorage() const override;
@@ -227,6 +230,9 @@ private:
     void storeTypingAttributesIfEmpty(ControllerItem* item, const QString& field);
     bool needsStoring(ControllerItem* item, const QString& field) const;
     bool holdsTypingUndoFor(const ControllerItem* item, const QString& field) const;
+    // Holds the edited field's contents from before the typing, unless held already or nothing
+    // was typed; a tag's text becomes a rule when the field is left, with a step of its own.
+    void holdTypingUndo();
     // The field dictionaries of the item and of every clone that shares its text, as an undo
     // step gives them back.
     Ref<Array> undoEntriesFor(ControllerItem* item, const QString& field) const;
@@ -264,6 +270,7 @@ private:
     // endEditingForSave); the item is only compared, never followed.
     struct HeldTypingUndo {
         Ref<Array> entries;
+        Ref<AttributedString> text; // the field's text then
         const ControllerItem* item = nullptr;
         QString field;
         bool awaitingRestart = false;
