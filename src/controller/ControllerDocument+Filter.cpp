@@ -4,6 +4,7 @@
 
 #include "controller/ControllerInternal.h"
 #include "controller/PointerSet.h"
+#include "controller/QueuedJobRules.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -37,6 +38,40 @@ Ref<Dictionary> compiledRule(ControllerItem* item, const QString& format)
     Ref<Dictionary> entry = compiled ? compiled->dictionaryForKey(FieldItem) : nullptr;
     return entry ? entry->dictionaryForKey(format) : nullptr;
 }
+
+bool quickJobRules = true;
+
+// The rule of one format for each item a queued job rechecks. The items mostly share one compiled
+// stylesheet, never changed in place once made: its rule is read once for each run of items that
+// share it, where reading it again for each of 100,000 changed items was a good part of the jobs
+// that follow every change of their values (in the change, its undo and its redo). The stylesheet
+// is held, so that another made at its address cannot pass for it.
+class CompiledRules {
+public:
+    explicit CompiledRules(const QString& format)
+        : _format(format)
+    {
+    }
+
+    Ref<Dictionary> ruleOf(ControllerItem* item)
+    {
+        if (!quickJobRules || !item)
+            return compiledRule(item, _format);
+        const Ref<Dictionary>& compiled = item->stylesheetArrayCache();
+        if (!_known || compiled.get() != _compiled.get()) {
+            _compiled = compiled;
+            _rule = compiledRule(item, _format);
+            _known = true;
+        }
+        return _rule;
+    }
+
+private:
+    const QString& _format;
+    bool _known = false;
+    Ref<Dictionary> _compiled;
+    Ref<Dictionary> _rule;
+};
 
 Ref<Array> conditionsOf(const Ref<Dictionary>& rule)
 {
@@ -309,8 +344,9 @@ void ControllerDocument::persistentFilterItems()
         textview()->storeKeepingTypingUndo();
     Ref<Array> changes = Array::create();
     FilterPrograms programs;
+    CompiledRules rules(kFilter);
     for (ControllerItem* item : items) {
-        Ref<Dictionary> rule = compiledRule(item, kFilter);
+        Ref<Dictionary> rule = rules.ruleOf(item);
         Ref<Array> conditions = conditionsOf(rule);
         if (!rule || rule->integerForKey(kMode) == -1 || !conditions)
             continue;
@@ -368,14 +404,20 @@ void ControllerDocument::persistentForbidCreatingChildren()
         edited && std::find(items.begin(), items.end(), edited) != items.end())
         textview()->storeKeepingTypingUndo();
     FilterPrograms programs;
+    CompiledRules rules(kNoChildren);
     for (ControllerItem* item : items) {
-        Ref<Dictionary> rule = compiledRule(item, kNoChildren);
+        Ref<Dictionary> rule = rules.ruleOf(item);
         Ref<Array> conditions = conditionsOf(rule);
         if (!rule || rule->integerForKey(kMode) == -1 || !conditions)
             continue;
         const bool satisfied = programs.isSatisfied(conditions, item);
         item->setNoChildren(rule->integerForKey(kMode) == 1 ? satisfied : !satisfied);
     }
+}
+
+void queued_job_rules::setQuickRoute(bool on)
+{
+    quickJobRules = on;
 }
 
 void ControllerDocument::doProcessQueuedJobs()

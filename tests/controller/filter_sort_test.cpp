@@ -3,6 +3,7 @@
 // exactly the matching rows, with undo.
 #include "style_extras_fixture.h"
 
+#include "controller/QueuedJobRules.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
 #include "platform/values/Archiver.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace ziv::test {
 
@@ -1293,6 +1295,99 @@ TEST(SortChildren, SeveralGroupsAndClonedFamiliesInOneStepWithExactUndo)
         f.userEvent([&] { f.owner.undo.redo(); });
         expectOrder("c3 c2 c4 c1", "d2 d3 d1");
     }
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// The queued jobs read a rechecked item's filter and no-children rules once for each run of
+// items that share a compiled stylesheet. Items with rules of their own stand between items
+// without: each must be judged by its own, after the rules come, after a change of every text,
+// and after its undo and its redo, as the route that reads every item's rules judges them.
+TEST(Filter, QueuedJobsJudgeEachItemByItsOwnRulesBetweenItemsWithout)
+{
+    const auto ownRule = [](const QString& format, const Value& value) {
+        Ref<Dictionary> rule = Dictionary::create();
+        rule->setObject(format, QStringLiteral("format"));
+        rule->setObject(0, QStringLiteral("level from"));
+        rule->setObject(0, QStringLiteral("level to"));
+        rule->setObject(value, QStringLiteral("value"));
+        rule->setObject(1, QStringLiteral("mode"));
+        return rule;
+    };
+    const Value apples(filterRecord(QStringLiteral("apples"), {condition(TypeText, ConditionContains, QStringLiteral("apple"))}));
+    // c1 to c8 hold "apple pie", "pear", "grape", "fig", "apple", "kiwi", "crab apple", "plum".
+    const std::vector<std::pair<const char*, QString>> rules = {{"c2", QStringLiteral("filter")},
+        {"c4", QStringLiteral("filter")}, {"c6", QStringLiteral("filter")}, {"c5", QStringLiteral("no-children")},
+        {"c7", QStringLiteral("no-children")}};
+    // New texts: some ruled items change their answer, others keep it.
+    const char* const moved[] = {"kiwi", "apple tart", "grape", "fig jam", "plum", "crab apple", "apple", "pear"};
+
+    const auto run = [&](bool quick) {
+        queued_job_rules::setQuickRoute(quick);
+        StylingFixture f;
+        addEightFruitChildren(f);
+        f.settle();
+        std::vector<std::string> states;
+        // The jobs run in the step that changed the values, as the program runs them after each
+        // user event.
+        const auto step = [&](const std::function<void()>& change) {
+            f.userEvent([&] {
+                change();
+                f.controller->doProcessQueuedJobs();
+            });
+        };
+        const auto note = [&](const char* when) {
+            std::string state = std::string(when) + ": filtered";
+            for (int i = 1; i <= 8; ++i)
+                if (f["c" + std::to_string(i)]->isFiltered())
+                    state += " c" + std::to_string(i);
+            state += "; no children";
+            for (int i = 1; i <= 8; ++i)
+                if (f["c" + std::to_string(i)]->noChildren())
+                    state += " c" + std::to_string(i);
+            state += "; shown " + displayedNames(f);
+            states.push_back(state);
+        };
+        Ref<Array> pointers = Array::create();
+        for (const auto& [name, format] : rules) {
+            Ref<Dictionary> set
+                = stylesheetsForItem(f[name], f.controller->columnManager().columnsDictionary(), true);
+            if (!set)
+                set = Dictionary::create();
+            addRuleForIdentifierToStylesheet(ownRule(format, apples), FieldItem, set);
+            Ref<Dictionary> pointer = f.pointer(name);
+            pointer->setObject(set, QStringLiteral("stylesheet"));
+            pointers->addObject(pointer);
+        }
+        step([&] { f.controller->setStylesheetsWithPointers(pointers); });
+        note("ruled");
+        Ref<Array> records = Array::create();
+        for (int i = 1; i <= 8; ++i)
+            records->addObject(ControllerDocument::fieldChangeRecord(f["c" + std::to_string(i)], FieldText, KeyValue,
+                Value(AttributedString::create(QString::fromLatin1(moved[i - 1])))));
+        f.owner.undo.removeAllActions();
+        step([&] { f.controller->setCellObjectWithPointersAndObjects(records); });
+        note("changed");
+        const std::vector<QString> changed = everyItemText(f);
+        step([&] { f.owner.undo.undo(); });
+        note("undone");
+        step([&] { f.owner.undo.redo(); });
+        note("redone");
+        expectItemTexts(f, changed, "redone");
+        queued_job_rules::setQuickRoute(true);
+        return states;
+    };
+    const std::vector<std::string> plain = run(false);
+    const std::vector<std::string> quick = run(true);
+    EXPECT_EQ(quick, plain);
+    // The fixture tells the rules apart: each ruled item is judged, the others never.
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_EQ(plain[0], "ruled: filtered c2 c4 c6; no children c5 c7; shown c1 c3 c5 c7 c8");
+    EXPECT_EQ(plain[1], "changed: filtered c4; no children c7; shown c1 c2 c3 c5 c6 c7 c8");
+    EXPECT_EQ(plain[2], "undone: filtered c2 c4 c6; no children c5 c7; shown c1 c3 c5 c7 c8");
+    EXPECT_EQ(plain[3], "redone: filtered c4; no children c7; shown c1 c2 c3 c5 c6 c7 c8");
 }
 
 } // namespace ziv::test
