@@ -20,4 +20,9 @@ void setOwnRulesReadOnce(bool on);
 // listed in that item's entry of the record (the program's route) or has an entry of its own.
 void setAlikeItemsShareEntries(bool on);
 
+// Whether a change of the rules over many items tells the items it left as they were by their
+// flat entries copied before it (the program's route) or by reading each item's entries before
+// and after it (the plain one).
+void setUnchangedItemsToldByRun(bool on);
+
 } // namespace ziv::style_records

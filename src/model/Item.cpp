@@ -256,13 +256,17 @@ Ref<Dictionary> Item::copyOfItemDictionary() const
 {
     if (!_flat)
         return _dictionary ? Dictionary::dictionaryWithDictionary(*_dictionary) : Dictionary::create();
+    return dictionaryOfEntries({_run ? _run->entries() : nullptr, entryCount()});
+}
+
+Ref<Dictionary> Item::dictionaryOfEntries(std::span<const FieldEntry> entries)
+{
     Ref<Dictionary> dictionary = Dictionary::create();
     // The fields met so far by their numbers: an item has a handful, and looking through them
     // costs less than finding each entry's field by its text (a deletion's records copy every
     // deleted item).
     QVarLengthArray<std::pair<std::uint32_t, Dictionary*>, 16> fields;
-    for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        const FieldEntry& entry = _run->entries()[i];
+    for (const FieldEntry& entry : entries) {
         Dictionary* fieldDictionary = nullptr;
         for (const auto& [code, made] : fields)
             if (itemKeyCodesMatch(code, entry.field)) {
@@ -284,14 +288,19 @@ QStringList Item::namesOfAllFields() const
 {
     if (!_flat)
         return _dictionary ? _dictionary->allKeys() : QStringList();
+    return namesOfFieldsIn({_run ? _run->entries() : nullptr, entryCount()});
+}
+
+QStringList Item::namesOfFieldsIn(std::span<const FieldEntry> entries)
+{
     // Gathered by number and turned into texts once: a field's entries mostly come together, and
     // comparing every entry's text with every name gathered was most of reading the names of a
     // large outline's items (each change of rules on it does, before and after). Two numbers may
     // stand for one text, so differing numbers are told apart by their texts.
     QVarLengthArray<std::uint32_t, 16> codes;
     std::uint32_t last = 0;
-    for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        const std::uint32_t code = _run->entries()[i].field;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t code = entries[i].field;
         if (i > 0 && code == last)
             continue;
         last = code;
