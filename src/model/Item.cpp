@@ -76,7 +76,21 @@ bool itemKeyCodeIs(std::uint32_t code, const QString& text)
 // Whether two numbered keys have the same text (equal numbers always do).
 bool itemKeyCodesMatch(std::uint32_t a, std::uint32_t b)
 {
-    return a == b || itemKeyCodeIs(a, Dictionary::keyTextOfCode(b));
+    if (a == b)
+        return true;
+    // A number keeps its text for the whole run, so the answer for a pair is kept: naming an
+    // item's fields compares every field's number with those met before, the same few pairs for
+    // every item, and their texts mostly share their length and first characters.
+    struct Known {
+        std::uint64_t pair = ~std::uint64_t(0); // no pair of differing numbers
+        bool same = false;
+    };
+    thread_local Known known[1024];
+    const std::uint64_t pair = a < b ? (std::uint64_t(a) << 32 | b) : (std::uint64_t(b) << 32 | a);
+    Known& slot = known[(pair * 0x9E3779B97F4A7C15ull) >> 54];
+    if (slot.pair != pair)
+        slot = {pair, itemKeyCodeIs(a, Dictionary::keyTextOfCode(b))};
+    return slot.same;
 }
 
 // The row flags by bit, and the mark of the item field's name.

@@ -289,7 +289,11 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
     const struct {
         const char* name;
         std::vector<Step> steps;
+        // The items as opened: the first change of the top item's rules gives them the looks of
+        // the columns too, fields they did not have.
+        bool asOpened = false;
     } cases[] = {
+        {"the column looks not yet applied", {byDocument(0), undo, redo, undo, redo}, true},
         {"by a word", {byDocument(0), undo, redo, undo, redo}},
         {"by a word over another", {byDocument(1), byDocument(0), undo, redo, undo, undo, redo, redo}},
         {"by a date over a word", {byDocument(0), byDocument(3), undo, redo, undo, undo, redo}},
@@ -299,7 +303,7 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
             {[](DocumentWindow& w) { chooseItemFilter(w, QStringLiteral("num"), 1); }, byDocument(0), undo, undo,
                 redo, redo}},
     };
-    const auto history = [&path](bool byRun, const std::vector<Step>& steps) {
+    const auto history = [&path](bool byRun, const std::vector<Step>& steps, bool asOpened) {
         std::vector<EntriesSeen> seen;
         style_records::setUnchangedItemsToldByRun(byRun);
         OpenWindow open(path);
@@ -307,7 +311,8 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
             return seen;
         showActive(open);
         DocumentWindow& window = *open.window;
-        window.documentController().forceApplyStylesheetToAllItems();
+        if (!asOpened)
+            window.documentController().forceApplyStylesheetToAllItems();
         window.undoManager()->removeAllActions();
         // One item kept as a dictionary, and one whose item field's entries lie on both sides of
         // its text's.
@@ -330,8 +335,8 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<EntriesSeen> byRun = history(true, c.steps);
-        const std::vector<EntriesSeen> read = history(false, c.steps);
+        const std::vector<EntriesSeen> byRun = history(true, c.steps, c.asOpened);
+        const std::vector<EntriesSeen> read = history(false, c.steps, c.asOpened);
         ASSERT_EQ(byRun.size(), c.steps.size());
         ASSERT_EQ(read.size(), c.steps.size());
         bool anyHidden = false;
