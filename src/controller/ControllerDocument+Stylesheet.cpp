@@ -13,6 +13,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/FieldRuns.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
@@ -328,7 +329,7 @@ struct ItemEntries {
     // those of its fields.
     static ItemEntries ofRun(std::span<const Item::FieldEntry> run, bool copyTexts)
     {
-        return ofRun(run, Item::namesOfFieldsIn(run), copyTexts);
+        return ofRun(run, namesOfFieldsIn(run), copyTexts);
     }
     static ItemEntries ofRun(std::span<const Item::FieldEntry> run, QStringList names, bool copyTexts)
     {
@@ -340,7 +341,7 @@ struct ItemEntries {
                         break;
                 return true;
             },
-            [run] { return copyOfItemEntries(*Item::dictionaryOfEntries(run)); }, copyTexts);
+            [run] { return copyOfItemEntries(*dictionaryOfEntries(run)); }, copyTexts);
     }
 
     // The entries `forEachEntry` visits as forEachFieldEntry does, of the fields named in their

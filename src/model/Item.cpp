@@ -1,5 +1,6 @@
 #include "model/Item.h"
 
+#include "model/FieldRuns.h"
 #include "model/LabelReading.h"
 #include "model/ModelFileKeys.h"
 #include "model/ModelKeys.h"
@@ -273,14 +274,14 @@ Ref<Dictionary> Item::copyOfItemDictionary() const
     return dictionaryOfEntries({_run ? _run->entries() : nullptr, entryCount()});
 }
 
-Ref<Dictionary> Item::dictionaryOfEntries(std::span<const FieldEntry> entries)
+Ref<Dictionary> dictionaryOfEntries(std::span<const Item::FieldEntry> entries)
 {
     Ref<Dictionary> dictionary = Dictionary::create();
     // The fields met so far by their numbers: an item has a handful, and looking through them
     // costs less than finding each entry's field by its text (a deletion's records copy every
     // deleted item).
     QVarLengthArray<std::pair<std::uint32_t, Dictionary*>, 16> fields;
-    for (const FieldEntry& entry : entries) {
+    for (const Item::FieldEntry& entry : entries) {
         Dictionary* fieldDictionary = nullptr;
         for (const auto& [code, made] : fields)
             if (itemKeyCodesMatch(code, entry.field)) {
@@ -305,7 +306,7 @@ QStringList Item::namesOfAllFields() const
     return namesOfFieldsIn({_run ? _run->entries() : nullptr, entryCount()});
 }
 
-QStringList Item::namesOfFieldsIn(std::span<const FieldEntry> entries)
+QStringList namesOfFieldsIn(std::span<const Item::FieldEntry> entries)
 {
     // Gathered by number and turned into texts once: a field's entries mostly come together, and
     // comparing every entry's text with every name gathered was most of reading the names of a

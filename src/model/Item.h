@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace ziv {
@@ -207,11 +206,6 @@ public:
         std::uint32_t key;
         Value value;
     };
-    // What a flat run of these entries stands for, as namesOfAllFields and copyOfItemDictionary
-    // answer for an item keeping them: for a run copied out of an item, read once the item has
-    // changed.
-    static QStringList namesOfFieldsIn(std::span<const FieldEntry> entries);
-    static Ref<Dictionary> dictionaryOfEntries(std::span<const FieldEntry> entries);
 
 private:
     // The entries of every field in one block: a header, then the entries in the order they were

@@ -118,6 +118,16 @@ void numberFamilyOf(DocumentWindow& window, const QString& name)
     window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
 }
 
+// The steps the tests take, each as one user event.
+using Step = std::function<void(DocumentWindow&)>;
+const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+
+Step byDocument(int index)
+{
+    return [index](DocumentWindow& w) { chooseDocumentFilter(w, index); };
+}
+
 struct NarrowedRouteRestored {
     ~NarrowedRouteRestored() { filter_refresh::setNarrowed(true); }
 };
@@ -143,11 +153,7 @@ TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshin
         flatRows.emplace_back(QStringLiteral("%1 f%2").arg(i % 4 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1);
     QDir(folder.path()).mkpath(QStringLiteral("flat"));
     const QString flatPath = writeTree(folder.path() + QStringLiteral("/flat"), flatRows);
-    using Step = std::function<void(DocumentWindow&)>;
-    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
-    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
     const Step numbered = [](DocumentWindow& w) { numberFamilyOf(w, QStringLiteral("num")); };
-    const auto byDocument = [](int index) { return [index](DocumentWindow& w) { chooseDocumentFilter(w, index); }; };
     // `narrowed`: how many of the steps put a filter where none was, which the quick route takes.
     const struct {
         const char* name;
@@ -281,11 +287,7 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
     for (int i = 1; i <= 12; ++i)
         rows.emplace_back(QStringLiteral("%1 r%2").arg(i % 3 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1);
     const QString path = writeTree(folder.path(), rows, {}, {QStringLiteral("pie r2")});
-    using Step = std::function<void(DocumentWindow&)>;
-    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
-    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
     const Step numbered = [](DocumentWindow& w) { numberFamilyOf(w, QStringLiteral("num")); };
-    const auto byDocument = [](int index) { return [index](DocumentWindow& w) { chooseDocumentFilter(w, index); }; };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -305,12 +307,10 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
     };
     const auto history = [&path](bool byRun, const std::vector<Step>& steps, bool asOpened) {
         std::vector<EntriesSeen> seen;
-        style_records::setUnchangedItemsToldByRun(byRun);
-        OpenWindow open(path);
-        if (!open.opened)
+        RouteWindow route(path, byRun, [](bool on) { style_records::setUnchangedItemsToldByRun(on); });
+        if (!route.open->opened)
             return seen;
-        showActive(open);
-        DocumentWindow& window = *open.window;
+        DocumentWindow& window = route.window();
         if (!asOpened)
             window.documentController().forceApplyStylesheetToAllItems();
         window.undoManager()->removeAllActions();
@@ -321,14 +321,7 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
         apart->setObjectNoValueChange(Value(true), QStringLiteral("expand"), FieldItem);
         QApplication::processEvents();
         for (const Step& step : steps) {
-            {
-                UserEventScope event {EventState {}};
-                step(window);
-            }
-            QApplication::processEvents();
-            window.doProcessQueuedJobs();
-            QApplication::processEvents();
-            paneOf(window)->repaint();
+            route.run(step);
             seen.push_back(entriesSeenIn(window));
         }
         return seen;
