@@ -13,6 +13,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/FieldRuns.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
@@ -75,6 +76,7 @@ bool textsKeptUnchanged = true;
 bool alikeItemsShareEntries = true;
 bool ownRulesReadOnce = true;
 bool alikeRunsMergedOnce = true;
+bool unchangedItemsToldByRun = true;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
 std::vector<Value> rulesBesideFilters(const Value& rules)
@@ -319,8 +321,37 @@ struct ItemEntries {
     // may mark it in place.
     static ItemEntries of(OutlineItem& item, bool copyTexts)
     {
+        return read(
+            item.namesOfAllFields(), [&item](auto&& visit) { return item.forEachFieldEntry(visit); },
+            [&item] { return copyOfItemEntries(*item.itemRawDictionary()); }, copyTexts);
+    }
+
+    // As `of` read the item when it kept this run of entries flat; `names`, when given, are
+    // those of its fields.
+    static ItemEntries ofRun(std::span<const Item::FieldEntry> run, bool copyTexts)
+    {
+        return ofRun(run, namesOfFieldsIn(run), copyTexts);
+    }
+    static ItemEntries ofRun(std::span<const Item::FieldEntry> run, QStringList names, bool copyTexts)
+    {
+        return read(
+            std::move(names),
+            [run](auto&& visit) {
+                for (const Item::FieldEntry& entry : run)
+                    if (!visit(Dictionary::keyTextOfCode(entry.field), Dictionary::keyTextOfCode(entry.key), entry.value))
+                        break;
+                return true;
+            },
+            [run] { return copyOfItemEntries(*dictionaryOfEntries(run)); }, copyTexts);
+    }
+
+    // The entries `forEachEntry` visits as forEachFieldEntry does, of the fields named in their
+    // dictionary's order; `whole` makes the copy of the item dictionary they stand for.
+    template<class ForEach, class Whole>
+    static ItemEntries read(QStringList names, ForEach&& forEachEntry, Whole&& whole, bool copyTexts)
+    {
         ItemEntries result;
-        result.fields = item.namesOfAllFields();
+        result.fields = std::move(names);
         const QStringList& fields = result.fields;
         // Items are alike: room for as many entries as the last one had spares most growth.
         thread_local size_t lastCount = 0;
@@ -329,7 +360,7 @@ struct ItemEntries {
         bool unnamed = false;
         bool grouped = true;
         const bool dictionaries
-            = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+            = forEachEntry([&](const QString& field, const QString& key, const Value& value) {
                   const qsizetype place = placeOfName(fields, field);
                   if (place < 0) {
                       unnamed = true;
@@ -352,13 +383,16 @@ struct ItemEntries {
         if (!dictionaries || unnamed || distinct != fields.size()) {
             result.entries.clear();
             result.plain = false;
-            result.whole = Value(copyOfItemEntries(*item.itemRawDictionary()));
+            result.whole = Value(whole());
             return result;
         }
-        // A flat item's new entries come last in its run.
+        // A flat item's new entries come last in its run: moved back among their field's, in
+        // order. A handful of entries, mostly one out of place: sorted by insertion, which keeps
+        // the order of a field's entries and needs no buffer.
         if (!grouped)
-            std::stable_sort(result.entries.begin(), result.entries.end(),
-                [](const Entry& a, const Entry& b) { return a.place < b.place; });
+            for (size_t i = 1; i < result.entries.size(); ++i)
+                for (size_t j = i; j > 0 && result.entries[j - 1].place > result.entries[j].place; --j)
+                    std::swap(result.entries[j - 1], result.entries[j]);
         if (copyTexts)
             result.copyTexts(0, result.entries.size());
         result.textsCopied = copyTexts;
@@ -526,9 +560,27 @@ public:
         }
         // The texts are copied only for the record of a change, as the change leaves them: nothing
         // here shows a text, which is what marks one in place.
-        ItemEntries entries = ItemEntries::of(*item, false);
-        change(item);
-        ItemEntries now = ItemEntries::of(*item, false);
+        ItemEntries entries;
+        ItemEntries now;
+        if (unchangedItemsToldByRun && copyRun(*item, _run)) {
+            // Most items of a set on the top item come out as they were: their run, copied before
+            // and compared after, tells them for a fraction of reading their entries twice.
+            const RunReleased released {_run};
+            change(item);
+            if (sameRun(*item))
+                return;
+            entries = ItemEntries::ofRun(_run, false);
+            // Mostly the change gave a field the item had an entry more or another value: its
+            // fields come in the same order, named as before.
+            const RunReleased releasedAfter {_after};
+            now = copyRun(*item, _after) && sameFieldOrder(_run, _after)
+                ? ItemEntries::ofRun(_after, entries.fields, false)
+                : ItemEntries::of(*item, false);
+        } else {
+            entries = ItemEntries::of(*item, false);
+            change(item);
+            now = ItemEntries::of(*item, false);
+        }
         if (entries.plain && now.plain && now.sameAs(entries))
             return;
         if (*slot <= FirstChanged) {
@@ -582,6 +634,52 @@ private:
     static constexpr std::int64_t Untouched = -1;
     static constexpr std::int64_t FirstChanged = -2;
 
+    // The copied run holds its values only while its item is changed, as entries read would.
+    struct RunReleased {
+        std::vector<Item::FieldEntry>& run;
+        ~RunReleased() { run.clear(); }
+    };
+
+    // Copies the item's run into `run`; false, nothing copied, for an item not keeping it flat.
+    static bool copyRun(const Item& item, std::vector<Item::FieldEntry>& run)
+    {
+        run.clear();
+        return item.forEachFlatFieldEntry([&run](std::uint32_t field, std::uint32_t key, const Value& value) {
+            run.push_back({field, key, value});
+            return true;
+        });
+    }
+
+    // Whether the two runs meet the same field numbers in the same order: their fields are then
+    // named alike (a text numbered twice is merged alike in both).
+    static bool sameFieldOrder(std::span<const Item::FieldEntry> a, std::span<const Item::FieldEntry> b)
+    {
+        const auto order = [](std::span<const Item::FieldEntry> run) {
+            QVarLengthArray<std::uint32_t, 16> codes;
+            for (const Item::FieldEntry& entry : run)
+                if (std::find(codes.begin(), codes.end(), entry.field) == codes.end())
+                    codes.append(entry.field);
+            return codes;
+        };
+        return order(a) == order(b);
+    }
+
+    // Whether the item keeps the run copied, entry by entry: then its entries read now are those
+    // read before. Another run (a text numbered apart, entries moved) is read and compared whole.
+    bool sameRun(const Item& item) const
+    {
+        size_t at = 0;
+        bool same = true;
+        const bool flat
+            = item.forEachFlatFieldEntry([&](std::uint32_t field, std::uint32_t key, const Value& value) {
+                  same = at < _run.size() && _run[at].field == field && _run[at].key == key
+                      && equalAsStored(_run[at].value, value);
+                  ++at;
+                  return same;
+              });
+        return flat && same && at == _run.size();
+    }
+
     std::int64_t* slotOf(ControllerItem* item)
     {
         const size_t* place = _placeOf.find(item);
@@ -599,6 +697,8 @@ private:
     std::vector<std::int64_t> _slots;
     std::deque<ItemEntries> _kept;
     std::vector<ChangedFields> _changed;
+    std::vector<Item::FieldEntry> _run;
+    std::vector<Item::FieldEntry> _after;
 };
 
 // The item's new entry of a record, empty, which the record did not hold: the caller keeps the
@@ -1143,6 +1243,11 @@ void style_records::setAlikeItemsShareEntries(bool on)
 void style_records::setAlikeRunsMergedOnce(bool on)
 {
     alikeRunsMergedOnce = on;
+}
+
+void style_records::setUnchangedItemsToldByRun(bool on)
+{
+    unchangedItemsToldByRun = on;
 }
 
 // --- Helpers of the style groups ---

@@ -25,4 +25,9 @@ void setAlikeItemsShareEntries(bool on);
 // program's route), or merges and reads it again for each field (the plain one).
 void setAlikeRunsMergedOnce(bool on);
 
+// Whether a change of the rules over many items tells the items it left as they were by their
+// flat entries copied before it (the program's route) or by reading each item's entries before
+// and after it (the plain one).
+void setUnchangedItemsToldByRun(bool on);
+
 } // namespace ziv::style_records

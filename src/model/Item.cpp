@@ -1,5 +1,6 @@
 #include "model/Item.h"
 
+#include "model/FieldRuns.h"
 #include "model/LabelReading.h"
 #include "model/ModelFileKeys.h"
 #include "model/ModelKeys.h"
@@ -76,7 +77,21 @@ bool itemKeyCodeIs(std::uint32_t code, const QString& text)
 // Whether two numbered keys have the same text (equal numbers always do).
 bool itemKeyCodesMatch(std::uint32_t a, std::uint32_t b)
 {
-    return a == b || itemKeyCodeIs(a, Dictionary::keyTextOfCode(b));
+    if (a == b)
+        return true;
+    // A number keeps its text for the whole run, so the answer for a pair is kept: naming an
+    // item's fields compares every field's number with those met before, the same few pairs for
+    // every item, and their texts mostly share their length and first characters.
+    struct Known {
+        std::uint64_t pair = ~std::uint64_t(0); // no pair of differing numbers
+        bool same = false;
+    };
+    thread_local Known known[1024];
+    const std::uint64_t pair = a < b ? (std::uint64_t(a) << 32 | b) : (std::uint64_t(b) << 32 | a);
+    Known& slot = known[(pair * 0x9E3779B97F4A7C15ull) >> 54];
+    if (slot.pair != pair)
+        slot = {pair, itemKeyCodeIs(a, Dictionary::keyTextOfCode(b))};
+    return slot.same;
 }
 
 // The row flags by bit, and the mark of the item field's name.
@@ -256,13 +271,17 @@ Ref<Dictionary> Item::copyOfItemDictionary() const
 {
     if (!_flat)
         return _dictionary ? Dictionary::dictionaryWithDictionary(*_dictionary) : Dictionary::create();
+    return dictionaryOfEntries({_run ? _run->entries() : nullptr, entryCount()});
+}
+
+Ref<Dictionary> dictionaryOfEntries(std::span<const Item::FieldEntry> entries)
+{
     Ref<Dictionary> dictionary = Dictionary::create();
     // The fields met so far by their numbers: an item has a handful, and looking through them
     // costs less than finding each entry's field by its text (a deletion's records copy every
     // deleted item).
     QVarLengthArray<std::pair<std::uint32_t, Dictionary*>, 16> fields;
-    for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        const FieldEntry& entry = _run->entries()[i];
+    for (const Item::FieldEntry& entry : entries) {
         Dictionary* fieldDictionary = nullptr;
         for (const auto& [code, made] : fields)
             if (itemKeyCodesMatch(code, entry.field)) {
@@ -284,14 +303,19 @@ QStringList Item::namesOfAllFields() const
 {
     if (!_flat)
         return _dictionary ? _dictionary->allKeys() : QStringList();
+    return namesOfFieldsIn({_run ? _run->entries() : nullptr, entryCount()});
+}
+
+QStringList namesOfFieldsIn(std::span<const Item::FieldEntry> entries)
+{
     // Gathered by number and turned into texts once: a field's entries mostly come together, and
     // comparing every entry's text with every name gathered was most of reading the names of a
     // large outline's items (each change of rules on it does, before and after). Two numbers may
     // stand for one text, so differing numbers are told apart by their texts.
     QVarLengthArray<std::uint32_t, 16> codes;
     std::uint32_t last = 0;
-    for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        const std::uint32_t code = _run->entries()[i].field;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t code = entries[i].field;
         if (i > 0 && code == last)
             continue;
         last = code;

@@ -6,6 +6,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/FilterRefresh.h"
+#include "controller/StyleRecords.h"
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -13,6 +14,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
 #include "stylesheet/FilterKeys.h"
+#include "stylesheet/SharedCompiledStylesheets.h"
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QDir>
@@ -116,6 +118,16 @@ void numberFamilyOf(DocumentWindow& window, const QString& name)
     window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
 }
 
+// The steps the tests take, each as one user event.
+using Step = std::function<void(DocumentWindow&)>;
+const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+
+Step byDocument(int index)
+{
+    return [index](DocumentWindow& w) { chooseDocumentFilter(w, index); };
+}
+
 struct NarrowedRouteRestored {
     ~NarrowedRouteRestored() { filter_refresh::setNarrowed(true); }
 };
@@ -141,11 +153,7 @@ TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshin
         flatRows.emplace_back(QStringLiteral("%1 f%2").arg(i % 4 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1);
     QDir(folder.path()).mkpath(QStringLiteral("flat"));
     const QString flatPath = writeTree(folder.path() + QStringLiteral("/flat"), flatRows);
-    using Step = std::function<void(DocumentWindow&)>;
-    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
-    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
     const Step numbered = [](DocumentWindow& w) { numberFamilyOf(w, QStringLiteral("num")); };
-    const auto byDocument = [](int index) { return [index](DocumentWindow& w) { chooseDocumentFilter(w, index); }; };
     // `narrowed`: how many of the steps put a filter where none was, which the quick route takes.
     const struct {
         const char* name;
@@ -229,6 +237,117 @@ TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshin
                                   << "\n  plain " << ::testing::PrintToString(plain[i].items.at(name));
             EXPECT_EQ(differing, 0);
             anyHidden = anyHidden || quick[i].shown.size() < qsizetype(quick[i].items.size()) - 1;
+        }
+        // The filters must hide rows, or the comparison shows nothing.
+        EXPECT_TRUE(anyHidden);
+    }
+}
+
+// What the entries of every item, its compiled looks and the rows shown are after one step.
+struct EntriesSeen {
+    std::map<QString, std::pair<Value, Value>> items; // entries, compiled looks
+    QStringList shown;
+    FilterSeen rows;
+};
+
+EntriesSeen entriesSeenIn(DocumentWindow& window)
+{
+    EntriesSeen seen;
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        if (item->isAttributeItem())
+            continue;
+        // A list label's text carries a mark numbered by the program, never alike in two windows:
+        // the label is compared as shown.
+        Ref<Dictionary> entries = item->copyOfItemDictionary();
+        entries->removeObjectForKey(FieldLabel);
+        seen.items[textOf(item)] = {Value(entries), Value(static_cast<StyledItem*>(item)->stylesheetArrayCache())};
+    }
+    for (ControllerItem* item : window.documentController().displayedItemsArray())
+        seen.shown.append(textOf(item));
+    seen.rows = filterSeenIn(window);
+    return seen;
+}
+
+struct RunRouteRestored {
+    ~RunRouteRestored() { style_records::setUnchangedItemsToldByRun(true); }
+};
+
+// A change of the rules over many items tells those it left as they were by their entries copied
+// before it. Filters that flag some items and leave the others, a numbered family whose rows
+// change beyond the flag, an item kept as a dictionary and one whose run holds its fields' entries
+// apart must leave every item's entries, looks and rows, after each step and its undos and redos,
+// as reading every item's entries before and after each change does.
+TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
+{
+    const RunRouteRestored restore;
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"apple a2", 2}, {"fig b", 1},
+        {"pie b1", 2}, {"apple b1a", 3}, {"num", 1}, {"pie num1", 2}, {"apple num2", 2}, {"apart", 1},
+        {"as dictionary apple", 1}};
+    for (int i = 1; i <= 12; ++i)
+        rows.emplace_back(QStringLiteral("%1 r%2").arg(i % 3 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1);
+    const QString path = writeTree(folder.path(), rows, {}, {QStringLiteral("pie r2")});
+    const Step numbered = [](DocumentWindow& w) { numberFamilyOf(w, QStringLiteral("num")); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        // The items as opened: the first change of the top item's rules gives them the looks of
+        // the columns too, fields they did not have.
+        bool asOpened = false;
+    } cases[] = {
+        {"the column looks not yet applied", {byDocument(0), undo, redo, undo, redo}, true},
+        {"by a word", {byDocument(0), undo, redo, undo, redo}},
+        {"by a word over another", {byDocument(1), byDocument(0), undo, redo, undo, undo, redo, redo}},
+        {"by a date over a word", {byDocument(0), byDocument(3), undo, redo, undo, undo, redo}},
+        {"a numbered family, then by a word", {numbered, byDocument(0), undo, undo, redo, redo}},
+        {"by a word, then a numbered family", {byDocument(1), numbered, undo, redo, undo, undo, redo}},
+        {"on one family's children, then by a word",
+            {[](DocumentWindow& w) { chooseItemFilter(w, QStringLiteral("num"), 1); }, byDocument(0), undo, undo,
+                redo, redo}},
+    };
+    const auto history = [&path](bool byRun, const std::vector<Step>& steps, bool asOpened) {
+        std::vector<EntriesSeen> seen;
+        RouteWindow route(path, byRun, [](bool on) { style_records::setUnchangedItemsToldByRun(on); });
+        if (!route.open->opened)
+            return seen;
+        DocumentWindow& window = route.window();
+        if (!asOpened)
+            window.documentController().forceApplyStylesheetToAllItems();
+        window.undoManager()->removeAllActions();
+        // One item kept as a dictionary, and one whose item field's entries lie on both sides of
+        // its text's.
+        itemNamed(window, QStringLiteral("as dictionary apple"))->itemRawDictionary();
+        ControllerItem* apart = itemNamed(window, QStringLiteral("apart"));
+        apart->setObjectNoValueChange(Value(true), QStringLiteral("expand"), FieldItem);
+        QApplication::processEvents();
+        for (const Step& step : steps) {
+            route.run(step);
+            seen.push_back(entriesSeenIn(window));
+        }
+        return seen;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<EntriesSeen> byRun = history(true, c.steps, c.asOpened);
+        const std::vector<EntriesSeen> read = history(false, c.steps, c.asOpened);
+        ASSERT_EQ(byRun.size(), c.steps.size());
+        ASSERT_EQ(read.size(), c.steps.size());
+        bool anyHidden = false;
+        for (size_t i = 0; i < byRun.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            EXPECT_EQ(byRun[i].shown, read[i].shown);
+            ASSERT_EQ(byRun[i].items.size(), read[i].items.size());
+            int differing = 0;
+            for (const auto& [name, item] : read[i].items) {
+                const auto& [entries, looks] = byRun[i].items.at(name);
+                const bool same = equalAsStored(entries, item.first) && equalAsStored(looks, item.second)
+                    && byRun[i].rows.items.at(name) == read[i].rows.items.at(name);
+                if (!same && ++differing <= 5)
+                    ADD_FAILURE() << name.toStdString() << "\n  by run " << entries.description().toStdString()
+                                  << "\n  read   " << item.first.description().toStdString();
+            }
+            EXPECT_EQ(differing, 0);
+            anyHidden = anyHidden || byRun[i].shown.size() < qsizetype(byRun[i].items.size()) - 1;
         }
         // The filters must hide rows, or the comparison shows nothing.
         EXPECT_TRUE(anyHidden);
