@@ -15,6 +15,7 @@
 
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QtEndian>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -306,10 +307,7 @@ void ArchiveWriter::putVarint(std::uint64_t v)
 
 void ArchiveWriter::putFixed64(std::uint64_t v)
 {
-    char buffer[8];
-    for (int i = 0; i < 8; ++i)
-        buffer[i] = char((v >> (8 * i)) & 0xFF);
-    std::memcpy(room(8), buffer, 8);
+    qToLittleEndian(quint64(v), room(8));
 }
 
 void ArchiveWriter::encodeInt(std::int64_t v)
@@ -821,9 +819,8 @@ std::uint64_t ArchiveReader::getFixed64()
 {
     if (!need(8))
         return 0;
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= std::uint64_t(std::uint8_t(_data[_pos + i])) << (8 * i);
+    // One load: a byte at a time, the dates and numbers of a large paste cost several times more.
+    const std::uint64_t v = qFromLittleEndian<quint64>(_data + _pos);
     _pos += 8;
     return v;
 }
@@ -962,9 +959,7 @@ Value ArchiveReader::decodeValue()
     case TagFloat: {
         if (!need(4))
             return {};
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= std::uint32_t(std::uint8_t(_data[_pos + i])) << (8 * i);
+        const std::uint32_t bits = qFromLittleEndian<quint32>(_data + _pos);
         _pos += 4;
         float f;
         std::memcpy(&f, &bits, sizeof f);
