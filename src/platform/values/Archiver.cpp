@@ -1252,14 +1252,16 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         dictionary->reserve(std::min<qsizetype>(n, 1 << 16));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
-            Value value;
+            // Read in place: read into an empty value, every entry of a large paste cost a move
+            // and a release more.
+            Value value = byEntry ? Value() : decodeValue();
             if (byEntry && ok()) {
                 const Mark start = mark();
                 value = (*_entryDecoder)(*this);
                 if (value.isNil())
                     rewind(start);
             }
-            if (value.isNil())
+            if (byEntry && value.isNil())
                 value = decodeValue();
             if (value.isNil() && ok()) {
                 fail(QStringLiteral("a dictionary entry holds no value"));
