@@ -1038,7 +1038,9 @@ Value ArchiveReader::decodeValue()
         ++_depth;
         Value v = decodeParts(tag, flags);
         --_depth;
-        return ok() ? v : Value();
+        if (!ok())
+            return {};
+        return v;
     }
     case TagArray:
     case TagDictionary:
@@ -1050,7 +1052,10 @@ Value ArchiveReader::decodeValue()
         ++_depth;
         Value v = decodeObjectBody(tag);
         --_depth;
-        return ok() ? v : Value();
+        // Returned as it is: the choice of two values made a copy of every object read.
+        if (!ok())
+            return {};
+        return v;
     }
     default:
         fail(QStringLiteral("unknown value tag %1").arg(tag));
