@@ -114,11 +114,9 @@ bool ControllerDocument::pasteRecordsAt(
         const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(created);
         if (selectAll || tops.size() >= 2) {
             Ref<Array> pointers = Array::create();
-            for (ControllerItem* item : tops) {
-                Ref<Dictionary> pointer = item->pointerDictionary();
-                pointer->setObject(FieldItem, PointerField);
-                pointers->addObject(pointer);
-            }
+            pointers->reserve(qsizetype(tops.size()));
+            for (ControllerItem* item : tops)
+                pointers->addObject(item->pointerDictionaryWithField(FieldItem));
             // The selection was emptied before the paste, and the items are new and listed once
             // each: the general merge, which keys every entry to find repeats, would only copy
             // them. Anything selected meanwhile goes through the merge.

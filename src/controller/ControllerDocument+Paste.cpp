@@ -179,6 +179,7 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
     const Ref<Array> cloneStates = cloneStatesOf(referenced);
     auto registerDeletion = [&](const std::vector<ControllerItem*>& created) {
         Ref<Array> pointers = Array::create();
+        pointers->reserve(qsizetype(created.size()));
         for (ControllerItem* item : created)
             pointers->addObject(item->pointerDictionary());
         // Replayed in reverse: the deletion first, then the referenced groups as they were.

@@ -1405,8 +1405,13 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
     if (nodesOwned && !updateID && !makeClone && structureMadeItemsFlat && structureGivenEntriesMadeFlat
         && structureOwnFieldsMadeAsStored)
         makeGivenItemsAlongside(_document, nodes, madeAhead);
-    else if ((updateID || !makeClone) && !nodesOwned && structureMadeItemsFlat)
+    else if ((updateID || !makeClone) && !nodesOwned && structureMadeItemsFlat) {
         makeCopiedItemsAlongside(_document, nodes, updateID, makeClone, madeAhead);
+        // The register's tables take the pasted items at once: grown item by item, they were
+        // moved to larger tables several times on the way to 100,000.
+        if (!madeAhead.data.empty())
+            register_.reserveForAddedItems(madeAhead.data.size());
+    }
     while (!frames.empty()) {
         if (frames.back().index >= frames.back().nodes->count()) {
             frames.pop_back();

@@ -305,8 +305,10 @@ void CloneItem::reconstructClonesWithPreviousIds(const Dictionary& previousIds, 
         CloneItem* item = asClone(visited);
         if (!item || !item->cloneDescendantInfo())
             return WalkStep::Continue;
-        Ref<Array> translated = Array::create();
-        if (Ref<Array> old = item->cloneDescendantInfo()->arrayForKey(KeyClones))
+        // Most made items name no clones: no list is made for them.
+        Ref<Array> translated;
+        if (Ref<Array> old = item->cloneDescendantInfo()->arrayForKey(KeyClones); old && !old->isEmpty()) {
+            translated = Array::create();
             for (const Value& pointer : *old) {
                 Ref<Dictionary> dictionary = pointer.toDictionary();
                 if (!dictionary)
@@ -316,7 +318,8 @@ void CloneItem::reconstructClonesWithPreviousIds(const Dictionary& previousIds, 
                 if (item->resolve(mapped))
                     translated->addObject(mapped.toDictionary()->mutableCopy());
             }
-        if (translated->count() > 1) {
+        }
+        if (translated && translated->count() > 1) {
             item->setObject(translated, KeyClones, FieldItem);
             item->setClonedState(item->cloneDescendantInfo()->boolForKey(KeyClone));
             if (PastedCloneInfo* info = item->pastedIfAny())

@@ -79,6 +79,30 @@ TEST(ArchiveRoundTrip, EveryKindComesBackEqualWithItsKind)
     EXPECT_EQ(ordered->allKeys(), QStringList({"z", "a", "m"}));
 }
 
+// Stored files and other processes read these bytes: fixed-width numbers are written low byte
+// first whatever the machine, and read back from those bytes.
+TEST(ArchiveBytes, FixedWidthNumbersAreLittleEndian)
+{
+    struct Case {
+        Value value;
+        QByteArray bytes; // the number's own bytes as the archive holds them
+    };
+    const Case cases[] = {
+        {Value(3.141592653589793), QByteArray::fromHex("182d4454fb210940")},
+        {Value::date(1.5e9 + 0.25), QByteArray::fromHex("000010c00b5ad641")},
+        {Value(1.5f), QByteArray::fromHex("0000c03f")},
+        {Value::point(QPointF(-2, 0.5)), QByteArray::fromHex("00000000000000c0000000000000e03f")},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const QByteArray archive = archivedDataWithRootObject(c.value, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(archive.endsWith(c.bytes)) << c.value.description().toStdString() << ": "
+                                               << archive.toHex().toStdString();
+        EXPECT_TRUE(unarchiveObjectWithData(archive, &error) == c.value) << c.value.description().toStdString();
+    }
+}
+
 TEST(ArchiveRoundTrip, SharedObjectsComeBackSharedAndMutabilityIsKept)
 {
     Ref<Dictionary> shared = Dictionary::create({{"value", "x"}});

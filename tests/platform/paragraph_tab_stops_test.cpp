@@ -1,7 +1,9 @@
 // A paragraph style keeps its tab stops ordered by place, stops of one place in the order given,
 // and drops what is no tab stop; stops given in order are taken as they are. Each case is set
-// through the style and compared with a plain stable sort of the stops.
+// through the style and compared with a plain stable sort of the stops, from a list still open to
+// change and from a frozen one, with a frozen list kept as it is and with every list copied.
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/TabStopsRoute.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 
@@ -56,20 +58,33 @@ TEST(ParagraphTabStops, StopsAreOrderedByPlaceKeepingTheGivenOrderOfEqualPlaces)
         {"a place that is no number, the rest in order",
             {tab(TextTabType::Left, 1), tab(TextTabType::Left, nan), tab(TextTabType::Left, 2)}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Ref<Array> given = Array::create();
-        for (const Value& v : c.stops)
-            given->addObject(v);
-        Ref<ParagraphStyle> style = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
-        style->setTabStops(given);
-        ASSERT_TRUE(style->tabStops());
-        std::vector<const Object*> held;
-        for (const Value& v : *style->tabStops())
-            held.push_back(v.toObjectPointer());
-        EXPECT_EQ(held, stablySorted(*given));
-        EXPECT_FALSE(style->tabStops()->isMutable());
-    }
+    struct QuickRouteBack {
+        ~QuickRouteBack() { tab_stops::setQuickRoute(true); }
+    } quickRouteBack;
+    for (const bool quick : {true, false})
+        for (const bool frozen : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << (frozen ? ", frozen" : ", open")
+                                                << (quick ? ", kept as it is" : ", copied"));
+                tab_stops::setQuickRoute(quick);
+                Ref<Array> given = Array::create();
+                for (const Value& v : c.stops)
+                    given->addObject(v);
+                given->setMutable(!frozen);
+                Ref<ParagraphStyle> style = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+                style->setTabStops(given);
+                const std::vector<const Object*> expected = stablySorted(*given);
+                // A list open to change is changed after it was given: the style keeps what it
+                // was given.
+                if (!frozen)
+                    given->addObject(tab(TextTabType::Left, -1));
+                ASSERT_TRUE(style->tabStops());
+                std::vector<const Object*> held;
+                for (const Value& v : *style->tabStops())
+                    held.push_back(v.toObjectPointer());
+                EXPECT_EQ(held, expected);
+                EXPECT_FALSE(style->tabStops()->isMutable());
+            }
 }
 
 } // namespace

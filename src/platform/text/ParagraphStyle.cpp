@@ -1,9 +1,11 @@
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/TabStopsRoute.h"
 
 #include "platform/values/Archiver.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <typeinfo>
 
@@ -441,10 +443,42 @@ Ref<ParagraphStyle> ParagraphStyle::mutableCopy() const
     return s;
 }
 
+namespace {
+bool tabStopsQuickRoute = true;
+
+// Whether a list holds tab stops alone, ordered by place: what the style would make of it.
+bool onlyOrderedTabStops(const Array& stops)
+{
+    double previous = -std::numeric_limits<double>::infinity();
+    for (const Value& v : stops) {
+        const Object* object = v.toObjectPointer();
+        if (!object || typeid(*object) != typeid(TextTab))
+            return false;
+        const double location = static_cast<const TextTab*>(object)->location();
+        if (std::isnan(location) || location < previous)
+            return false;
+        previous = location;
+    }
+    return true;
+}
+} // namespace
+
+void tab_stops::setQuickRoute(bool on)
+{
+    tabStopsQuickRoute = on;
+}
+
 void ParagraphStyle::setTabStops(const Ref<Array>& tabStops)
 {
     if (!tabStops) {
         _tabStops = nullptr;
+        return;
+    }
+    // A frozen list the style would copy unchanged is taken as it is, as copies of a style share
+    // theirs: every label of a pasted outline read the same list, and copied it, a 50th of the
+    // paste.
+    if (tabStopsQuickRoute && !tabStops->isMutable() && onlyOrderedTabStops(*tabStops)) {
+        _tabStops = tabStops;
         return;
     }
     // Stops mostly come in order (every style read from a file or the pasteboard): the sort,

@@ -313,8 +313,7 @@ void ArchiveWriter::putVarint(std::uint64_t v)
 void ArchiveWriter::putFixed64(std::uint64_t v)
 {
     // Least significant byte first, stored at once: byte by byte cost seven times as much.
-    const std::uint64_t little = qToLittleEndian(v);
-    std::memcpy(room(8), &little, 8);
+    qToLittleEndian(quint64(v), room(8));
 }
 
 void ArchiveWriter::encodeInt(std::int64_t v)
@@ -826,9 +825,8 @@ std::uint64_t ArchiveReader::getFixed64()
 {
     if (!need(8))
         return 0;
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= std::uint64_t(std::uint8_t(_data[_pos + i])) << (8 * i);
+    // One load: a byte at a time, the dates and numbers of a large paste cost several times more.
+    const std::uint64_t v = qFromLittleEndian<quint64>(_data + _pos);
     _pos += 8;
     return v;
 }
@@ -967,9 +965,7 @@ Value ArchiveReader::decodeValue()
     case TagFloat: {
         if (!need(4))
             return {};
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= std::uint32_t(std::uint8_t(_data[_pos + i])) << (8 * i);
+        const std::uint32_t bits = qFromLittleEndian<quint32>(_data + _pos);
         _pos += 4;
         float f;
         std::memcpy(&f, &bits, sizeof f);
@@ -1048,7 +1044,9 @@ Value ArchiveReader::decodeValue()
         ++_depth;
         Value v = decodeParts(tag, flags);
         --_depth;
-        return ok() ? v : Value();
+        if (!ok())
+            return {};
+        return v;
     }
     case TagArray:
     case TagDictionary:
@@ -1060,7 +1058,10 @@ Value ArchiveReader::decodeValue()
         ++_depth;
         Value v = decodeObjectBody(tag);
         --_depth;
-        return ok() ? v : Value();
+        // Returned as it is: the choice of two values made a copy of every object read.
+        if (!ok())
+            return {};
+        return v;
     }
     default:
         fail(QStringLiteral("unknown value tag %1").arg(tag));
@@ -1262,14 +1263,16 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         dictionary->reserve(std::min<qsizetype>(n, 1 << 16));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
-            Value value;
+            // Read in place: read into an empty value, every entry of a large paste cost a move
+            // and a release more.
+            Value value = byEntry ? Value() : decodeValue();
             if (byEntry && ok()) {
                 const Mark start = mark();
                 value = (*_entryDecoder)(*this);
                 if (value.isNil())
                     rewind(start);
             }
-            if (value.isNil())
+            if (byEntry && value.isNil())
                 value = decodeValue();
             if (value.isNil() && ok()) {
                 fail(QStringLiteral("a dictionary entry holds no value"));
