@@ -4,6 +4,7 @@
 #include "controller/ControllerDocument.h"
 #include "controller/PointerSet.h"
 #include "controller/SelectionEntries.h"
+#include "controller/SiblingRuns.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -501,11 +502,41 @@ std::vector<ControllerItem*>& ControllerDocument::excludeTopAndHoist(std::vector
     return items;
 }
 
+namespace {
+bool quickSiblingRuns = true;
+
+// Whether every item is the lower sibling of the one before: no item repeats, the order is the
+// outline's and none lies inside another. Attributes are left to the plain route.
+bool isRunOfSiblings(const std::vector<ControllerItem*>& items)
+{
+    if (items.size() < 2 || !items.front() || items.front()->attributeParentStored())
+        return false;
+    for (size_t i = 1; i < items.size(); ++i)
+        if (items[i - 1]->lower() != items[i])
+            return false;
+    return true;
+}
+} // namespace
+
+void sibling_runs::setQuickRoute(bool on)
+{
+    quickSiblingRuns = on;
+}
+
+bool sibling_runs::quickRoute()
+{
+    return quickSiblingRuns;
+}
+
 std::vector<ControllerItem*> ControllerDocument::removeRedundantEntriesFrom(const std::vector<ControllerItem*>& items) const
 {
     ControllerItem* top = rootItem();
     if (top && std::find(items.begin(), items.end(), top) != items.end())
         return {top};
+    // Validating and running a deletion of 100,000 selected children asked four times for the
+    // selection's topmost items, each time a lookup of every item's place in the outline.
+    if (quickSiblingRuns && isRunOfSiblings(items))
+        return items;
     std::vector<ControllerItem*> result;
     result.reserve(items.size());
     PointerSet seen(items.size());

@@ -3,6 +3,7 @@
 #include "undo_harness.h"
 
 #include "controller/SelectionEntries.h"
+#include "controller/SiblingRuns.h"
 #include "toolbox/NotificationBus.h"
 
 namespace ziv::test {
@@ -271,6 +272,47 @@ TEST(SelectionModel, RedundantEntriesGiveTheTopmostInOutlineOrder)
         (std::vector<std::string> {"P", "U"}));
     EXPECT_EQ(namesOf(f, c.removeRedundantEntriesFrom({f["g"], f["root"], f["U"]})), (std::vector<std::string> {"root"}));
     EXPECT_EQ(namesOf(f, c.removeRedundantEntriesFrom({f["g"], f["c"]})), (std::vector<std::string> {"c"}));
+}
+
+// Lists that are runs of siblings, each below the one before, are their own topmost entries;
+// lists that only look like one (a gap, a turn, a repeat, a child, the top item) are sorted and
+// pruned, on both routes alike.
+TEST(SelectionModel, RunsOfSiblingsAreTheirOwnTopmostEntriesOnBothRoutes)
+{
+    struct RouteRestored {
+        ~RouteRestored() { sibling_runs::setQuickRoute(true); }
+    } restore;
+    ControllerFixture f;
+    f.children("root", "a", 4);
+    f.child("a2", "g");
+    f.child("root", "U");
+    f.child("root", "V");
+    auto& c = *f.controller;
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Names given, topmost;
+    } cases[] = {
+        {"a run of children", {"a1", "a2", "a3", "a4"}, {"a1", "a2", "a3", "a4"}},
+        {"a run of top rows", {"U", "V"}, {"U", "V"}},
+        {"a gap in the run", {"a1", "a3", "a4"}, {"a1", "a3", "a4"}},
+        {"a run given bottom up", {"a3", "a2", "a1"}, {"a1", "a2", "a3"}},
+        {"a repeated sibling", {"a1", "a2", "a2"}, {"a1", "a2"}},
+        {"a run with a child of one of it", {"a1", "a2", "g"}, {"a1", "a2"}},
+        {"a child before its family's run", {"g", "a3", "a4"}, {"g", "a3", "a4"}},
+        {"the last child and the next top row", {"a4", "U"}, {"a4", "U"}},
+        {"a run with the top item", {"U", "V", "root"}, {"root"}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        std::vector<ControllerItem*> given;
+        for (const std::string& name : one.given)
+            given.push_back(f[name]);
+        for (const bool quick : {true, false}) {
+            sibling_runs::setQuickRoute(quick);
+            EXPECT_EQ(namesOf(f, c.removeRedundantEntriesFrom(given)), one.topmost) << (quick ? "quick" : "plain");
+        }
+    }
 }
 
 // The cursor joins the lists of the commands: once, after the selection, with its family when

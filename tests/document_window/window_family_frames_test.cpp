@@ -235,6 +235,92 @@ TEST(FamilyFrames, ADocumentOpenedWithNumberedLabelsIsDrawnAsAFullPassLaysItOut)
     expectSameRows(drawn, rowsOfAFullPass(window));
 }
 
+// Rows deleted, and their deletion undone and redone, and rows pasted and the paste undone, leave
+// every row, family frame and handle drawn as a full pass lays them out: the rows below those
+// taken away (a family left without children, a numbered family losing its widest label, the
+// top rows of the outline) and their ancestors move, though no row is put in.
+TEST(FamilyFrames, RowsDeletedOrPastedAndTheirUndoAreDrawnAsAFullPassLaysThemOut)
+{
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"hs", 1}};
+    for (const char* name : {"h4", "h2", "h5", "h1", "h3"})
+        rows.emplace_back(QString::fromLatin1(name), 2);
+    rows.insert(rows.end(), {{"h3 z", 3}, {"h3 y", 3}, {"only", 1}, {"only child", 2}, {"num", 1}});
+    for (int i = 1; i <= 10; ++i)
+        rows.emplace_back(QStringLiteral("n%1").arg(i), 2);
+    rows.insert(rows.end(), {{"col", 1}, {"k2", 2}, {"k1", 2}, {"long", 1}});
+    for (int i = 0; i < 60; ++i)
+        rows.emplace_back(QStringLiteral("long %1").arg(i), 2);
+    rows.emplace_back(QStringLiteral("top b"), 1);
+    const QString path = writeTree(folder.path(), rows, {QStringLiteral("col")}, {QStringLiteral("h5")});
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto deleting = [](QStringList names) {
+        return [names](DocumentWindow& window) {
+            selectWholeItems(window, names);
+            chooseFromMenu(window, QStringLiteral("delete:"));
+        };
+    };
+    const auto pasting = [](QStringList names, QString after) {
+        return [names, after](DocumentWindow& window) {
+            selectWholeItems(window, names);
+            chooseFromMenu(window, QStringLiteral("copy:"));
+            window.documentController().setCursoredItemPointer(nullptr, false);
+            selectWholeItems(window, {after});
+            chooseFromMenu(window, QStringLiteral("paste:"));
+        };
+    };
+    const Step number
+        = [](DocumentWindow& window) { styleLabelsOf(window, itemNamed(window, QStringLiteral("num")), listRule(2, 1, 1)); };
+    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+    const struct {
+        const char* name;
+        std::vector<Step> setUp; // before the command
+        Step command;
+    } commands[] = {
+        {"a family's only child deleted", {}, deleting({QStringLiteral("only child")})},
+        {"rows of several families deleted", {},
+            deleting({QStringLiteral("h2"), QStringLiteral("h3 z"), QStringLiteral("only child"), QStringLiteral("long 3")})},
+        {"a numbered family's widest label deleted", {number}, deleting({QStringLiteral("n10")})},
+        {"a family with a checkbox and its parent's neighbours deleted", {},
+            deleting({QStringLiteral("top a"), QStringLiteral("h5"), QStringLiteral("only")})},
+        {"top rows deleted with their families", {},
+            deleting({QStringLiteral("top a"), QStringLiteral("hs"), QStringLiteral("only"), QStringLiteral("num"),
+                QStringLiteral("col")})},
+        {"families pasted at the end", {}, pasting({QStringLiteral("hs"), QStringLiteral("only")}, QStringLiteral("top b"))},
+        {"rows pasted into a numbered family", {number},
+            pasting({QStringLiteral("h3"), QStringLiteral("only child")}, QStringLiteral("n9"))},
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> after; // following the command
+    } stages[] = {{"done", {}}, {"undone", {undo}}, {"redone", {undo, redo}}};
+    for (const auto& c : commands)
+        for (const auto& stage : stages) {
+            SCOPED_TRACE(std::string(c.name) + ", " + stage.name);
+            OpenWindow open(path);
+            ASSERT_TRUE(open.opened);
+            DocumentWindow& window = showActive(open);
+            settle(window);
+            for (const Step& step : c.setUp) {
+                step(window);
+                settle(window);
+            }
+            const size_t before = window.documentController().displayedItemsArray().size();
+            c.command(window);
+            settle(window);
+            // The command did what it says: rows went or came.
+            EXPECT_NE(window.documentController().displayedItemsArray().size(), before);
+            for (const Step& step : stage.after) {
+                step(window);
+                settle(window);
+            }
+            const std::vector<DrawnRow> drawn = drawnRows(window);
+            expectSameRows(drawn, rowsOfAFullPass(window));
+        }
+}
+
 // Rows lay themselves out again without bias only where their family's widths or their own
 // label or checkbox changed since they last did; a window on that route and one laying every
 // row out again are drawn alike, and alike with a full pass, after commands that change the
