@@ -11,6 +11,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
 #include "stylesheet/FilterKeys.h"
+#include "views/outline/FamilyFrameRuns.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/KeptFamilyFrames.h"
 #include "views/outlineview/ListedRowStacking.h"
@@ -293,6 +294,92 @@ QString writeKeptFamilyTree(const QString& folder)
 }
 
 
+using StepsOfWindow = std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>;
+
+// Steps over the mixed tree with its long family (writeMixedTree(folder, true)) that stack rows
+// every way a window stacks them: families expanded again and nested, rows hidden, filtered, with
+// checkboxes, attribute rows, notes, numbered labels and an absolute indent; then scrolled to the
+// end, a row far down clicked, and everything laid out again.
+StepsOfWindow stackingSteps()
+{
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto expandNamed = [](bool state, std::vector<const char*> names) -> Step {
+        return [state, names](DocumentWindow& window) {
+            window.documentController().setExpansionState(state, itemsNamed(window, names));
+        };
+    };
+    return {
+        {"a family over a collapsed one", expandNamed(true, {"apple a"})},
+        {"the collapsed one with attribute rows", expandNamed(true, {"pie a1"})},
+        {"collapsed", expandNamed(false, {"apple a"})},
+        {"expanded again", expandNamed(true, {"apple a"})},
+        {"a row hidden, its family expanded",
+            [](DocumentWindow& window) {
+                select(window, {"pie b2"});
+                window.documentController().hideSelectedItems();
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie b"}));
+            }},
+        {"the long family", expandNamed(true, {"pie long"})},
+        {"a family in it", expandNamed(true, {"apple long 15"})},
+        {"the long family collapsed", expandNamed(false, {"pie long"})},
+        {"checkboxes given, the long family expanded again",
+            [](DocumentWindow& window) {
+                select(window, {"pie long 2", "apple long 3"});
+                window.documentController().hasCheckboxSelectedItems();
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
+            }},
+        {"filtered",
+            [](DocumentWindow& window) {
+                Ref<Array> filters = Array::create({Value(filterByWord(QStringLiteral("apple")))});
+                window.documentController().document()->setAttribute(Value(filters), QStringLiteral("document.filters"));
+                window.documentController().selectDocumentFilterForDocument(0);
+            }},
+        {"a family expanded under the filter", expandNamed(true, {"pie a2x"})},
+        {"both undone",
+            [](DocumentWindow& window) {
+                window.undoManager()->undo();
+                window.undoManager()->undo();
+            }},
+        {"the long family collapsed and expanded again",
+            [](DocumentWindow& window) {
+                window.documentController().setExpansionState(false, itemsNamed(window, {"pie long"}));
+                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
+            }},
+        {"scrolled to the end, a row far down clicked",
+            [](DocumentWindow& window) {
+                scrollOutlineToEnd(window);
+                QApplication::processEvents();
+                paneOf(window)->repaint();
+                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
+                    itemTextPoint(window, itemNamed(window, QStringLiteral("pie long 88"))));
+            }},
+        {"laid out again",
+            [](DocumentWindow& window) {
+                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+            }},
+    };
+}
+
+// The steps run over the mixed tree with its long family on both routes of a switch, left on
+// afterwards: every step, and the opening, end alike; the switch's counter went past `least` on
+// the quick route and nowhere on the plain one; and the steps changed what is shown.
+void expectMixedTreeStepsSeenAlike(const StepsOfWindow& steps, const std::function<void(bool)>& setRoute,
+    const std::function<std::uint64_t()>& counter, std::uint64_t least)
+{
+    QTemporaryDir folder;
+    const QString path = writeMixedTree(folder.path(), true);
+    ASSERT_FALSE(path.isEmpty());
+    struct RouteRestored {
+        const std::function<void(bool)>& setRoute;
+        ~RouteRestored() { setRoute(true); }
+    } restored {setRoute};
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(path, setRoute, steps, counter);
+    EXPECT_GT(routes.counted[1], least);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
+    EXPECT_NE(routes.seen[1].front().rows, routes.seen[1].back().rows);
+}
+
 } // namespace row_flag_routes
 
 using namespace row_flag_routes;
@@ -380,77 +467,28 @@ TEST(ExpandRoutes, ExpandingAndCollapsingMixedFamiliesShowWhatReadingTheEntriesS
 // end, a row far down clicked, and everything laid out again.
 TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
 {
-    QTemporaryDir folder;
-    const QString path = writeMixedTree(folder.path(), true);
-    ASSERT_FALSE(path.isEmpty());
-    struct ListedRouteRestored {
-        ~ListedRouteRestored() { listed_row_stacking::setQuickRoute(true); }
-    } restored;
-    using Step = std::function<void(DocumentWindow&)>;
-    const auto expandNamed = [](bool state, std::vector<const char*> names) -> Step {
-        return [state, names](DocumentWindow& window) {
-            window.documentController().setExpansionState(state, itemsNamed(window, names));
-        };
-    };
-    const std::vector<std::pair<const char*, Step>> steps {
-        {"a family over a collapsed one", expandNamed(true, {"apple a"})},
-        {"the collapsed one with attribute rows", expandNamed(true, {"pie a1"})},
-        {"collapsed", expandNamed(false, {"apple a"})},
-        {"expanded again", expandNamed(true, {"apple a"})},
-        {"a row hidden, its family expanded",
-            [&](DocumentWindow& window) {
-                select(window, {"pie b2"});
-                window.documentController().hideSelectedItems();
-                window.documentController().setExpansionState(true, itemsNamed(window, {"pie b"}));
-            }},
-        {"the long family", expandNamed(true, {"pie long"})},
-        {"a family in it", expandNamed(true, {"apple long 15"})},
-        {"the long family collapsed", expandNamed(false, {"pie long"})},
-        {"checkboxes given, the long family expanded again",
-            [&](DocumentWindow& window) {
-                select(window, {"pie long 2", "apple long 3"});
-                window.documentController().hasCheckboxSelectedItems();
-                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
-            }},
-        {"filtered",
-            [&](DocumentWindow& window) {
-                Ref<Array> filters = Array::create({Value(filterByWord(QStringLiteral("apple")))});
-                window.documentController().document()->setAttribute(Value(filters), QStringLiteral("document.filters"));
-                window.documentController().selectDocumentFilterForDocument(0);
-            }},
-        {"a family expanded under the filter", expandNamed(true, {"pie a2x"})},
-        {"both undone",
-            [](DocumentWindow& window) {
-                window.undoManager()->undo();
-                window.undoManager()->undo();
-            }},
-        {"the long family collapsed and expanded again",
-            [&](DocumentWindow& window) {
-                window.documentController().setExpansionState(false, itemsNamed(window, {"pie long"}));
-                window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
-            }},
-        {"scrolled to the end, a row far down clicked",
-            [](DocumentWindow& window) {
-                scrollOutlineToEnd(window);
-                QApplication::processEvents();
-                paneOf(window)->repaint();
-                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
-                    itemTextPoint(window, itemNamed(window, QStringLiteral("pie long 88"))));
-            }},
-        {"laid out again",
-            [](DocumentWindow& window) {
-                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
-            }},
-    };
-    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path, [](bool on) { listed_row_stacking::setQuickRoute(on); }, steps,
-        [] { return listed_row_stacking::rowsStackedAsListed(); });
     // The long family's rows, each time it was expanded again (with their cells made), were
     // stacked as listed.
-    EXPECT_GT(routes.counted[1], 2u * 90u);
-    EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
-    EXPECT_NE(routes.seen[1].front().rows, routes.seen[1].back().rows);
+    expectMixedTreeStepsSeenAlike(
+        stackingSteps(), [](bool on) { listed_row_stacking::setQuickRoute(on); },
+        [] { return listed_row_stacking::rowsStackedAsListed(); }, 2u * 90u);
+}
+
+// Rows stacked in their order grow their ancestors' descendants frames once for each run of rows
+// under one parent. A window on that route and one growing them from each row must end every step
+// with the same rows, frames (descendants frames among them) and checkboxes: the steps above, and
+// every family expanded (runs broken by nested families at every level) and collapsed again.
+TEST(ExpandRoutes, RowsStackedInRunsGrowTheFramesRowByRowStackingGives)
+{
+    StepsOfWindow steps = stackingSteps();
+    steps.push_back({"everything expanded", [](DocumentWindow& w) { w.documentController().expandAllItems(); }});
+    steps.push_back({"everything collapsed, undone", [](DocumentWindow& w) {
+                         w.documentController().collapseAllItems();
+                         w.undoManager()->undo();
+                     }});
+    expectMixedTreeStepsSeenAlike(
+        steps, [](bool on) { family_frame_runs::setQuickRoute(on); },
+        [] { return family_frame_runs::rowsStackedInRuns(); }, 4u * 90u);
 }
 
 // Expanding a large family again, with nothing laid out since it collapsed, leaves its rows'

@@ -11,6 +11,7 @@
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "toolbox/ThreadScope.h"
+#include "views/outline/FamilyFrameRuns.h"
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
@@ -1321,14 +1322,53 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
         parent->setDescendantsFrame(rowExtent(r.y(), r.height()));
 }
 
-QRectF OutlineViewItemCell::rowExtent(double y, double height) const
+namespace {
+bool quickFamilyFrameRuns = true;
+std::uint64_t rowsStackedInFamilyRuns = 0;
+} // namespace
+
+void family_frame_runs::setQuickRoute(bool on)
 {
-    // A row never laid out has no checkbox or cell edges yet (they read 0 and a default width):
-    // it adds only its height, and its edges join when it is first laid out and set again.
-    if (!_laidOut)
-        return QRectF(1000000, y, -1000000, height);
-    const double left = _checkboxFrame.x();
-    return QRectF(left, y, (_cellFrame.x() + _cellFrame.width()) - left, height);
+    quickFamilyFrameRuns = on;
+}
+
+std::uint64_t family_frame_runs::rowsStackedInRuns()
+{
+    return rowsStackedInFamilyRuns;
+}
+
+void OutlineViewItemCell::StackedRows::setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
+{
+    if (!quickFamilyFrameRuns) {
+        cell->setItemFrame(r);
+        return;
+    }
+    ++t_rowLayoutChanges;
+    ++rowsStackedInFamilyRuns;
+    cell->_itemFrame = r;
+    cell->_descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
+    const OutlineItem* parentItem = cell->_theItem ? cell->_theItem->parentStored() : nullptr;
+    if (!parentItem)
+        return;
+    // Uniting is taking minima and maxima: the frames grown from a run's united extents are those
+    // grown row by row.
+    const QRectF extent = cell->rowExtent(r.y(), r.height());
+    if (_parent && parentItem == _parentItem) {
+        _grown = unitedDescendantsFrame(_grown, extent);
+        return;
+    }
+    finish();
+    _parent = cellOf(parentItem);
+    _parentItem = parentItem;
+    _grown = extent;
+}
+
+void OutlineViewItemCell::StackedRows::finish()
+{
+    if (_parent)
+        _parent->setDescendantsFrame(_grown);
+    _parent = nullptr;
+    _parentItem = nullptr;
 }
 
 QRectF OutlineViewItemCell::laggingFrame(const FrameF& stored) const
@@ -1342,15 +1382,6 @@ QRectF OutlineViewItemCell::laggingFrame(const FrameF& stored) const
 QRectF OutlineViewItemCell::descendantsExtent() const
 {
     return rowExtent(itemFrame().y(), _itemFrame.height());
-}
-
-QRectF OutlineViewItemCell::unitedDescendantsFrame(const QRectF& d, const QRectF& grow)
-{
-    const double left = std::min(d.x(), grow.x());
-    const double top = std::min(d.y(), grow.y());
-    const double right = std::max(d.x() + d.width(), grow.x() + grow.width());
-    const double bottom = std::max(d.y() + d.height(), grow.y() + grow.height());
-    return QRectF(left, top, right - left, bottom - top);
 }
 
 void OutlineViewItemCell::setDescendantsFrame(const QRectF& r)

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <Qt>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -311,6 +312,25 @@ public:
     // The walk runs from the top item; `showInvisible` is the document's setting.
     bool updateMinOffsetsOfShownFamilies(bool showInvisible);
     void setItemFrame(const QRectF& rect);
+    // Sets the frames of rows stacked in their order (each row before the rows below it), as
+    // setItemFrame sets them, but grows the descendants frames of their ancestors once for each
+    // run of rows under one parent: walking up from every row of a family of hundreds of
+    // thousands of rows was a fifth of expanding it. The ancestors' frames are only current once
+    // the run is finished (or has gone), so nothing may read them before.
+    class StackedRows {
+    public:
+        StackedRows() = default;
+        StackedRows(const StackedRows&) = delete;
+        StackedRows& operator=(const StackedRows&) = delete;
+        ~StackedRows() { finish(); }
+        void setItemFrame(OutlineViewItemCell* cell, const QRectF& rect);
+        void finish();
+
+    private:
+        const OutlineItem* _parentItem = nullptr;
+        OutlineViewItemCell* _parent = nullptr;
+        QRectF _grown;
+    };
     // Puts back the descendants frame of a row set again (setting the frame starts it afresh)
     // whose family's rows keep theirs, or fits it to where they ended.
     void restoreDescendantsFrame(const QRectF& rect)
@@ -346,7 +366,15 @@ public:
     QRectF descendantsExtent() const;
     // The descendants frame grown by a rectangle: edges by minima and maxima, with no test for
     // empty rectangles (the reset frame is empty with its right edge at 0).
-    static QRectF unitedDescendantsFrame(const QRectF& frame, const QRectF& grow);
+    // Inline: stacking a long family unites an extent for every row.
+    static QRectF unitedDescendantsFrame(const QRectF& d, const QRectF& grow)
+    {
+        const double left = std::min(d.x(), grow.x());
+        const double top = std::min(d.y(), grow.y());
+        const double right = std::max(d.x() + d.width(), grow.x() + grow.width());
+        const double bottom = std::max(d.y() + d.height(), grow.y() + grow.height());
+        return QRectF(left, top, right - left, bottom - top);
+    }
     // The descendants frame of the item worked out again from its children's rows and frames,
     // as stacking every row below it would leave it; false (nothing changed) when a child is
     // not shown, whose frame only a pass over the rows renews.
@@ -481,7 +509,16 @@ private:
     // invisible items given, over the families that show rows only (false when it may not).
     bool walkMinOffsets(OutlineItem* stopItem, const bool* shownFamiliesOnly);
     // The row's part of its ancestors' descendants frames, at y with its height.
-    QRectF rowExtent(double y, double height) const;
+    QRectF rowExtent(double y, double height) const
+    {
+        // A row never laid out has no checkbox or cell edges yet (they read 0 and a default
+        // width): it adds only its height, and its edges join when it is first laid out and set
+        // again.
+        if (!_laidOut)
+            return QRectF(1000000, y, -1000000, height);
+        const double left = _checkboxFrame.x();
+        return QRectF(left, y, (_cellFrame.x() + _cellFrame.width()) - left, height);
+    }
     // Sets one of the widths the family's rows are laid out with; a change is counted, so that
     // each row lays itself out again without bias when it is next laid out.
     void setFamilyWidth(float& width, float value)
@@ -572,6 +609,10 @@ private:
     // The opening walk left the row's family out: the minima of its descendants are still to
     // be gathered.
     bool _minimaBelowPending : 1 = false;
+    // Read with the row's frames whenever rows are stacked or counted against the widest row: in
+    // the padding before the metrics, so that a row never laid out is stacked from the cache
+    // lines of its item pointer, flags and frames (it lay three lines further on).
+    float _minWidthOfOutline = 0;
 public:
     // The metrics read from the item's compiled stylesheet. The rows of an outline share a few
     // sets of them (mostly one per compiled stylesheet), so a cell points at a set kept for the
@@ -609,7 +650,6 @@ private:
     FrameF _checkboxFrame, _labelFrame;
     FrameF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
         _checkboxFrameNoBias, _labelFrameNoBias, _textFrameNoBias {16, 0, 496, 16}, _commentFrameNoBias;
-    float _minWidthOfOutline = 0;
     float _minOutlineOrigin = 0;
     float _minContentOrigin = 0;
     float _minOutlineOriginForDescendants = 0;

@@ -277,14 +277,16 @@ void ControllerOutlinerView::restackFrom(size_t index)
         const QRectF previous = cellOf(displayed[index - 1])->itemFrame();
         y = previous.y() + previous.height();
     }
+    OutlineViewItemCell::StackedRows stackedRows;
     for (size_t i = index; i < displayed.size(); ++i) {
         OutlineViewItemCell* cell = cellOf(displayed[i]);
         if (!cell)
             continue;
         const double height = estimatedHeight(displayed[i]);
-        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        stackedRows.setItemFrame(cell, QRectF(0, y, _layoutWidth, height));
         y += height;
     }
+    stackedRows.finish();
     const QRectF visible = paneVisibleRect(_focusedBaseView);
     _documentHeight = float(y + 0.5 * visible.height());
 }
@@ -950,6 +952,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     const size_t n = displayed.size();
     const size_t step = n > 999 ? n / 50 : 0;
     double y = 0;
+    OutlineViewItemCell::StackedRows stackedRows;
     for (size_t i = 0; i < n; ++i) {
         if (i + 8 < n && cells[i + 8])
             cells[i + 8]->prefetchStacking();
@@ -958,15 +961,17 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
             continue;
         const QRectF stacked = cell->itemFrame();
         const double height = stacked.y() != UnstackedY ? stacked.height() : average;
-        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        stackedRows.setItemFrame(cell, QRectF(0, y, _layoutWidth, height));
         y += height;
         if (step > 0 && i % step == 0) {
+            stackedRows.finish();
             const double rate = double(i + 1) / double(n);
             _reportedProgress.push_back(rate);
             if (auto* owner = _document_controller->outlinerDocument())
                 owner->setProgressRate(rate);
         }
     }
+    stackedRows.finish();
     _documentHeight = float(y + 0.5 * paneVisibleRect(_focusedBaseView).height());
     renumberLinesFrom(0);
     // The rows on screen are measured now; the rest as they come into view.
@@ -989,6 +994,7 @@ struct StackAsListed final : ControllerItem::ListedRowsWatcher {
     std::vector<ControllerItem*>& displayed;
     const size_t index;
     double& y;
+    OutlineViewItemCell::StackedRows& stackedRows;
     RowWidthRun& widths;
     bool& absoluteRowShown;
     const double average;
@@ -997,9 +1003,9 @@ struct StackAsListed final : ControllerItem::ListedRowsWatcher {
     bool ended = false;
     OutlineViewItemCell* pending[StackedAhead] {};
     size_t pendingCount = 0;
-    StackAsListed(std::vector<ControllerItem*>& rows, size_t from, double& top, RowWidthRun& run,
-        bool& absolute, double averageHeight, double layoutWidth)
-        : displayed(rows), index(from), y(top), widths(run), absoluteRowShown(absolute),
+    StackAsListed(std::vector<ControllerItem*>& rows, size_t from, double& top, OutlineViewItemCell::StackedRows& stacked,
+        RowWidthRun& run, bool& absolute, double averageHeight, double layoutWidth)
+        : displayed(rows), index(from), y(top), stackedRows(stacked), widths(run), absoluteRowShown(absolute),
           average(averageHeight), width(layoutWidth), next(from)
     {
     }
@@ -1007,7 +1013,7 @@ struct StackAsListed final : ControllerItem::ListedRowsWatcher {
     {
         const QRectF stacked = cell->itemFrame();
         const double height = stacked.y() != UnstackedY ? stacked.height() : average;
-        cell->setItemFrame(QRectF(0, y, width, height));
+        stackedRows.setItemFrame(cell, QRectF(0, y, width, height));
         y += height;
     }
     void stackPending()
@@ -1169,10 +1175,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         });
     };
     const double average = averageRowHeight();
+    // Rows are stacked in their order below: their ancestors' frames are grown run by run, and
+    // the run is finished before anything reads them.
+    OutlineViewItemCell::StackedRows stackedRows;
     auto stackCell = [&](OutlineViewItemCell* cell, double y) {
         const QRectF stacked = cell->itemFrame();
         const double height = stacked.y() != UnstackedY ? stacked.height() : average;
-        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        stackedRows.setItemFrame(cell, QRectF(0, y, _layoutWidth, height));
         return height;
     };
     auto stackRow = [&](ControllerItem* row, double y) {
@@ -1240,7 +1249,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         const std::map<float, size_t> widthsBefore = expanding ? _rowWidths : std::map<float, size_t> {};
         RowWidthRun widths(_rowWidths);
         double y = 0;
-        StackAsListed asListed(displayed, index, y, widths, absoluteRowShown, average, _layoutWidth);
+        StackAsListed asListed(displayed, index, y, stackedRows, widths, absoluteRowShown, average, _layoutWidth);
         // Stacking as listed reaches the cells of the item and its ancestors: each must have one
         // already, or it would be made while the walk runs instead of after it.
         bool listing = quickListedRowStacking;
@@ -1259,6 +1268,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed, watcher);
         if (splice.listedToWatcher && watcher == &asListed)
             asListed.flush();
+        stackedRows.finish();
         if (asListed.next == index)
             y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         if (putBack)
@@ -1321,6 +1331,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                 y += stackCell(cell, y);
             }
         }
+        stackedRows.finish();
         widths.finish();
         // A large family stacked afresh, or found kept, is kept for its collapse; one collapsed
         // from such a family is kept with the rows that went, for its expansion.
@@ -1377,6 +1388,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             displayed[i]->setVisibleSerialNumber(int(i));
             y += stackRow(displayed[i], y);
         }
+        stackedRows.finish();
     }
     bool recount = false;
     if (removed.size() > displayed.size()) {
