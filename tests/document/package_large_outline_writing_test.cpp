@@ -780,7 +780,7 @@ TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
 TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictionaries)
 {
     struct RouteRestored {
-        ~RouteRestored() { stored_outline_decoding::setQuickRoute(true); }
+        ~RouteRestored() { stored_outline_decoding::quickRoute.set(true); }
     } restored;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.ziv2"));
@@ -818,7 +818,7 @@ TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictio
     std::optional<Value> itemsRead;
     for (const bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "straight" : "through dictionaries");
-        stored_outline_decoding::setQuickRoute(quick);
+        stored_outline_decoding::quickRoute.set(quick);
         OutlinerDocument opened;
         opened.setCopiedDefaults(Dictionary::create());
         ASSERT_TRUE(opened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
@@ -901,8 +901,8 @@ QByteArray outlineArchiveThroughSink(Outline& outline, QString* error)
 }
 
 struct PlainPartsRoute {
-    PlainPartsRoute() { package_parts::setQuickRoute(false); }
-    ~PlainPartsRoute() { package_parts::setQuickRoute(true); }
+    PlainPartsRoute() { package_parts::quickRoute.set(false); }
+    ~PlainPartsRoute() { package_parts::quickRoute.set(true); }
 };
 
 } // namespace
@@ -979,12 +979,12 @@ TEST(PackageStreamedArchives, APartThatFailsFailsTheFileOnBothRoutes)
     outline.reconstructSerializedItemsIDs();
     for (bool quick : {true, false}) {
         SCOPED_TRACE(quick);
-        package_parts::setQuickRoute(quick);
+        package_parts::quickRoute.set(quick);
         QString error;
         EXPECT_TRUE(archivedOutlineArray(outline.topItem(), &error, outline.count()).isEmpty());
         EXPECT_TRUE(error.contains(QStringLiteral("deeper"))) << error.toStdString();
     }
-    package_parts::setQuickRoute(true);
+    package_parts::quickRoute.set(true);
 }
 
 // A whole save of a large outline leaves no item listed for the next save, and an edit after it

@@ -209,7 +209,7 @@ QString writeMixedTree(const QString& folder, bool withLongFamily = false)
 
 void setRowFlagRoute(bool quick)
 {
-    display_rows::setQuickRoute(quick);
+    display_rows::quickRoute.set(quick);
     Item::setKeptRowFlagsInUse(quick);
 }
 
@@ -384,7 +384,7 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
     const QString path = writeMixedTree(folder.path(), true);
     ASSERT_FALSE(path.isEmpty());
     struct ListedRouteRestored {
-        ~ListedRouteRestored() { listed_row_stacking::setQuickRoute(true); }
+        ~ListedRouteRestored() { listed_row_stacking::quickRoute.set(true); }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto expandNamed = [](bool state, std::vector<const char*> names) -> Step {
@@ -443,7 +443,7 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
             }},
     };
     const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path, [](bool on) { listed_row_stacking::setQuickRoute(on); }, steps,
+        path, [](bool on) { listed_row_stacking::quickRoute.set(on); }, steps,
         [] { return listed_row_stacking::rowsStackedAsListed(); });
     // The long family's rows, each time it was expanded again (with their cells made), were
     // stacked as listed.
@@ -466,7 +466,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
     struct KeptRouteRestored {
-        ~KeptRouteRestored() { kept_family_frames::setQuickRoute(true); }
+        ~KeptRouteRestored() { kept_family_frames::quickRoute.set(true); }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
@@ -532,7 +532,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
         {"collapsed and expanded twice more", toggleLong({false, true, false, true})},
     };
     const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path, [](bool on) { kept_family_frames::setQuickRoute(on, 16); }, steps,
+        path, [](bool on) { kept_family_frames::quickRoute.set(on, 16); }, steps,
         [] { return kept_family_frames::rowsFoundKept(); });
     // The family was found with its rows' frames kept several times, on the quick route only.
     EXPECT_GE(routes.counted[1], 3u * 120u);
@@ -554,8 +554,8 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     struct PutBackRouteRestored {
         ~PutBackRouteRestored()
         {
-            kept_family_frames::setPutBackRoute(true);
-            kept_family_frames::setQuickRoute(true);
+            kept_family_frames::putBackRoute.set(true);
+            kept_family_frames::quickRoute.set(true);
         }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
@@ -602,8 +602,8 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
         path,
         [](bool on) {
-            kept_family_frames::setQuickRoute(true, 16);
-            kept_family_frames::setPutBackRoute(on);
+            kept_family_frames::quickRoute.set(true, 16);
+            kept_family_frames::putBackRoute.set(on);
         },
         steps, [] { return kept_family_frames::rowsPutBack(); });
     // The family's rows were put back several times, on the quick route only.

@@ -703,48 +703,6 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
 }
 
-namespace {
-bool quickLabelRoute = true;
-} // namespace
-
-void label_refresh::setQuickRoute(bool on)
-{
-    quickLabelRoute = on;
-}
-
-bool label_refresh::quickRoute()
-{
-    return quickLabelRoute;
-}
-
-namespace {
-bool dueHandlesOfRestoredRows = true;
-} // namespace
-
-void label_refresh::setDueHandlesRoute(bool on)
-{
-    dueHandlesOfRestoredRows = on;
-}
-
-bool label_refresh::dueHandlesRoute()
-{
-    return dueHandlesOfRestoredRows;
-}
-
-namespace {
-bool sharedMarginsOfLabelledRows = true;
-} // namespace
-
-void label_refresh::setSharedMarginsRoute(bool on)
-{
-    sharedMarginsOfLabelledRows = on;
-}
-
-bool label_refresh::sharedMarginsRoute()
-{
-    return sharedMarginsOfLabelledRows;
-}
-
 void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
 {
     MadeLabelKept* const madeLabelKept = current();
