@@ -530,6 +530,8 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
 
 namespace {
 std::uint64_t rowsStackedWhileListed = 0;
+std::uint64_t rowsFoundWithFramesKept = 0;
+std::uint64_t rowsPutBackCount = 0;
 } // namespace
 
 std::uint64_t listed_row_stacking::rowsStackedAsListed()
@@ -537,18 +539,10 @@ std::uint64_t listed_row_stacking::rowsStackedAsListed()
     return rowsStackedWhileListed;
 }
 
-namespace {
-std::uint64_t rowsFoundWithFramesKept = 0;
-} // namespace
-
 std::uint64_t kept_family_frames::rowsFoundKept()
 {
     return rowsFoundWithFramesKept;
 }
-
-namespace {
-std::uint64_t rowsPutBackCount = 0;
-} // namespace
 
 std::uint64_t kept_family_frames::rowsPutBack()
 {
