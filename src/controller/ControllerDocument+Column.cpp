@@ -58,20 +58,6 @@ bool ControllerDocument::isUserColumnIdentifier(const QString& identifier)
     return identifier.size() > 7 && identifier.startsWith(QStringLiteral("column_"));
 }
 
-namespace {
-bool quickTopCheckbox = true;
-} // namespace
-
-void top_checkbox::setQuickRoute(bool on)
-{
-    quickTopCheckbox = on;
-}
-
-bool top_checkbox::quickRoute()
-{
-    return quickTopCheckbox;
-}
-
 // --- The column set ---
 
 void ControllerDocument::registerSpecialColumnDictionaries()

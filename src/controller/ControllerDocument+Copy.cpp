@@ -154,8 +154,6 @@ bool holdsParagraphBreak(const QString& string)
         [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029); });
 }
 
-bool quickRows = true;
-
 // What one copy measures and builds again and again for rows alike (the same list label, the same
 // paragraph style at the same indent), made once per copy: the cost follows the distinct rows,
 // not the items. Only equal inputs share a result, so the texts written are the same.
@@ -810,7 +808,7 @@ private:
     static bool appendOneParagraphRow(AttributedString& rich, const Cell& cell)
     {
         CopiedRowsMemo* memo = CopiedRowsMemo::current();
-        if (!quickRows || !memo || cell.flatten || (cell.withNote && cell.note && cell.note->length() > 0))
+        if (!copied_rows::quickRoute() || !memo || cell.flatten || (cell.withNote && cell.note && cell.note->length() > 0))
             return false;
         const bool labelShows = cell.label && cell.label->length() > 0;
         const bool textShows = cell.shown && cell.shown->length() > 0;
@@ -1116,15 +1114,6 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
     }
     return texts;
 }
-
-namespace copied_rows {
-
-void setQuickRoute(bool on)
-{
-    quickRows = on;
-}
-
-} // namespace copied_rows
 
 void ControllerDocument::appendCopiedText(CopiedTexts& texts, const QString& text)
 {

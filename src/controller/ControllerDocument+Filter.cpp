@@ -39,8 +39,6 @@ Ref<Dictionary> compiledRule(ControllerItem* item, const QString& format)
     return entry ? entry->dictionaryForKey(format) : nullptr;
 }
 
-bool quickJobRules = true;
-
 // The rule of one format for each item a queued job rechecks. The items mostly share one compiled
 // stylesheet, never changed in place once made: its rule is read once for each run of items that
 // share it, where reading it again for each of 100,000 changed items was a good part of the jobs
@@ -55,7 +53,7 @@ public:
 
     Ref<Dictionary> ruleOf(ControllerItem* item)
     {
-        if (!quickJobRules || !item)
+        if (!queued_job_rules::quickRoute() || !item)
             return compiledRule(item, _format);
         const Ref<Dictionary>& compiled = item->stylesheetArrayCache();
         if (!_known || compiled.get() != _compiled.get()) {
@@ -413,11 +411,6 @@ void ControllerDocument::persistentForbidCreatingChildren()
         const bool satisfied = programs.isSatisfied(conditions, item);
         item->setNoChildren(rule->integerForKey(kMode) == 1 ? satisfied : !satisfied);
     }
-}
-
-void queued_job_rules::setQuickRoute(bool on)
-{
-    quickJobRules = on;
 }
 
 void ControllerDocument::doProcessQueuedJobs()

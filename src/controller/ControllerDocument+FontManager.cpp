@@ -45,8 +45,6 @@ Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
     return remove ? manager.convertFontToNotHaveTrait(font, trait) : manager.convertFontToHaveTrait(font, trait);
 }
 
-bool quickFontConversions = true;
-
 // The fonts one command converted, each once: the fields of many selected items mostly hold the
 // very same few fonts (their stylesheets' own), and converting each field's again cost a tenth of
 // bold on many. Fonts are never changed once made, so the converted one is shared as the
@@ -55,7 +53,7 @@ class ConvertedFonts {
 public:
     template<class F> Ref<Font> convert(const Ref<Font>& font, F&& make)
     {
-        if (!quickFontConversions || !font)
+        if (!font_trait_memo::quickRoute() || !font)
             return make(font);
         for (size_t n = 0; n < _converted.size(); ++n) {
             auto& [from, to] = _converted[(_last + n) % _converted.size()];
@@ -100,11 +98,6 @@ template<class F> void changeTypingFontObject(Dictionary& typing, F&& make)
 }
 
 } // namespace
-
-void font_trait_memo::setQuickRoute(bool on)
-{
-    quickFontConversions = on;
-}
 
 Ref<Font> ControllerDocument::fontOfRunsWithoutFont(TextResponder* responder) const
 {

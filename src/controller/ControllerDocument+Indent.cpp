@@ -33,8 +33,6 @@ bool mayHaveChildren(ControllerItem* item)
     return !item->noChildren();
 }
 
-bool cloneGuardsQuick = true;
-
 // The listed items by unique id (an item with no id is nobody's clone), as places in the list so
 // that an item listed twice counts twice, as the pairwise guards count it.
 std::unordered_map<std::uint64_t, std::vector<size_t>> placesById(const std::vector<ControllerItem*>& items)
@@ -78,7 +76,7 @@ bool forEachListedCloneOf(ControllerItem* b, const std::vector<ControllerItem*>&
 // Whether two listed clones are of one family (promote refuses them).
 bool listsClonesOfOneAnother(const std::vector<ControllerItem*>& items)
 {
-    if (!cloneGuardsQuick) {
+    if (!clone_guards::quickRoute()) {
         for (ControllerItem* item : items)
             for (ControllerItem* other : items)
                 if (other != item && item->isClone() && other->isClone() && item->isCloneOf(other))
@@ -99,7 +97,7 @@ bool listsClonesOfOneAnother(const std::vector<ControllerItem*>& items)
 // nor the last of its siblings (demote refuses it).
 bool crowdsAnItemWithItsClones(const std::vector<ControllerItem*>& items)
 {
-    if (!cloneGuardsQuick) {
+    if (!clone_guards::quickRoute()) {
         for (ControllerItem* a : items) {
             int count = 0;
             for (ControllerItem* b : items)
@@ -126,11 +124,6 @@ bool crowdsAnItemWithItsClones(const std::vector<ControllerItem*>& items)
 }
 
 } // namespace
-
-void clone_guards::setQuickRoute(bool on)
-{
-    cloneGuardsQuick = on;
-}
 
 // --- Promote ---
 

@@ -381,26 +381,24 @@ void ControllerDocument::changeSelectionTo(int direction)
 // --- Pages and ends ---
 
 namespace {
-// The row whose frame spans the new top, walking from the cursor toward the start or the end;
-// the first or last row when none does. The walk ends on the first row past the new top, so a
-// cursor already past it in the page's own direction stays where it is: walking on would find
-// nothing and send it to the outline's far end (a page down from a row low in the pane landed
-// on the last of a million).
+// The row at the new top, walking from the cursor toward the start or the end: the first row that
+// reaches the top, spanning it or lying past it. The rows lie in order down the pane, so none
+// further on spans it, and a cursor already past it in the page's own direction stays where it is
+// (walking on sent it to the outline's far end: a page down from a row low in the pane landed on
+// the last of a million). A walk that reaches no such row ends on the first or last row.
 ControllerItem* rowAtTop(
     const std::vector<ControllerItem*>& displayed, int from, bool upward, qreal top, OutlineLayout* layout)
 {
     if (displayed.empty())
         return nullptr;
-    from = std::clamp(from, 0, int(displayed.size()) - 1);
-    for (int i = from; upward ? i >= 0 : i < int(displayed.size()); i += upward ? -1 : 1) {
+    const int last = upward ? 0 : int(displayed.size()) - 1;
+    int i = std::clamp(from, 0, int(displayed.size()) - 1);
+    for (; i != last; i += upward ? -1 : 1) {
         const QRectF frame = layout->itemFrame(displayed[size_t(i)]);
-        if (frame.y() <= top && frame.y() + frame.height() >= top)
-            return displayed[size_t(i)];
-        // The rows lie in order down the pane: past the new top, none further on spans it.
-        if (upward ? frame.y() + frame.height() < top : frame.y() > top)
-            return displayed[size_t(i)];
+        if (upward ? frame.y() <= top : frame.y() + frame.height() >= top)
+            break;
     }
-    return upward ? displayed.front() : displayed.back();
+    return displayed[size_t(i)];
 }
 } // namespace
 

@@ -503,7 +503,6 @@ std::vector<ControllerItem*>& ControllerDocument::excludeTopAndHoist(std::vector
 }
 
 namespace {
-bool quickSiblingRuns = true;
 
 // Whether every item is the lower sibling of the one before: no item repeats, the order is the
 // outline's and none lies inside another. Attributes are left to the plain route.
@@ -518,16 +517,6 @@ bool isRunOfSiblings(const std::vector<ControllerItem*>& items)
 }
 } // namespace
 
-void sibling_runs::setQuickRoute(bool on)
-{
-    quickSiblingRuns = on;
-}
-
-bool sibling_runs::quickRoute()
-{
-    return quickSiblingRuns;
-}
-
 std::vector<ControllerItem*> ControllerDocument::removeRedundantEntriesFrom(const std::vector<ControllerItem*>& items) const
 {
     ControllerItem* top = rootItem();
@@ -535,7 +524,7 @@ std::vector<ControllerItem*> ControllerDocument::removeRedundantEntriesFrom(cons
         return {top};
     // Validating and running a deletion of 100,000 selected children asked four times for the
     // selection's topmost items, each time a lookup of every item's place in the outline.
-    if (quickSiblingRuns && isRunOfSiblings(items))
+    if (sibling_runs::quickRoute() && isRunOfSiblings(items))
         return items;
     std::vector<ControllerItem*> result;
     result.reserve(items.size());

@@ -479,7 +479,6 @@ bool reorderChainsAtOnce(
     return true;
 }
 
-bool reorderQuickRoute = true;
 bool reorderLeavesUnlabelled = true;
 
 // Whether a new order of the chain leaves every member's label, number and frames as they are:
@@ -524,7 +523,7 @@ bool labelsKeptInAnyOrder(OutlineItem* first)
 std::vector<ControllerItem*> itemsLaidOutAfterReordering(
     const std::vector<ControllerItem*>& moved, std::vector<std::pair<const OutlineItem*, bool>>& keptChains)
 {
-    if (!reorderQuickRoute)
+    if (!reorder_layout::quickRoute())
         return moved;
     PointerMap<unsigned char> kept; // by owner: 1 where its chain keeps its labels
     std::vector<ControllerItem*> laidOut;
@@ -548,16 +547,6 @@ std::vector<ControllerItem*> itemsLaidOutAfterReordering(
 }
 
 } // namespace
-
-void reorder_layout::setQuickRoute(bool on)
-{
-    reorderQuickRoute = on;
-}
-
-bool reorder_layout::quickRoute()
-{
-    return reorderQuickRoute;
-}
 
 void reorder_layout::setUnlabelledRowsLeft(bool on)
 {

@@ -71,7 +71,6 @@ bool recordedFilteredFlagsKept = true;
 bool recordAnsweredWithoutTimeKept = true;
 bool filterRefreshNarrowed = true;
 int filterRefreshNarrowedCount = 0;
-bool recordedPlaceByPlace = true;
 bool textsKeptUnchanged = true;
 bool alikeItemsShareEntries = true;
 bool ownRulesReadOnce = true;
@@ -758,7 +757,7 @@ public:
 
     void store(OutlineItem* item, const QString& field)
     {
-        if (!recordedPlaceByPlace) {
+        if (!style_records::quickRoute()) {
             storeFieldValueToEntry(item, entryOf(item), field);
             return;
         }
@@ -856,7 +855,7 @@ Ref<Dictionary> replacedEntries(const Dictionary& old, const Dictionary& now)
     Ref<Dictionary> replaced = Dictionary::create();
     auto o = old.begin();
     auto n = now.begin();
-    if (recordedPlaceByPlace)
+    if (style_records::quickRoute())
         for (; o != old.end() && n != now.end() && sameName(o->key, n->key); ++o, ++n)
             if (!o->value.isIdenticalTo(n->value))
                 replaced->setObject(o->value, o->key);
@@ -1219,11 +1218,6 @@ QString timeZoneOfAnswers()
 }
 
 } // namespace
-
-void style_records::setQuickRoute(bool on)
-{
-    recordedPlaceByPlace = on;
-}
 
 void style_records::setUnchangedTextsLeftOut(bool on)
 {

@@ -5,20 +5,6 @@
 
 namespace ziv {
 
-namespace {
-bool addedSumsQuickRoute = true;
-} // namespace
-
-void family_statistics::setQuickRoute(bool on)
-{
-    addedSumsQuickRoute = on;
-}
-
-bool family_statistics::quickRoute()
-{
-    return addedSumsQuickRoute;
-}
-
 void recountFamiliesInOnePass(const std::vector<ControllerItem*>& roots)
 {
     // One family is walked as it is: nothing to find apart (a top item's family is the whole

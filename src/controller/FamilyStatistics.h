@@ -1,6 +1,8 @@
 // Recounting the statistics of many changed families at once.
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 #include <vector>
 
 namespace ziv {
@@ -16,8 +18,7 @@ void recountFamiliesInOnePass(const std::vector<ControllerItem*>& roots);
 namespace family_statistics {
 // Whether items only added under the top item have their sums added to its counts (the quick
 // route) or the top item sums all its children again (the plain one). For tests.
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 } // namespace family_statistics
 
 } // namespace ziv

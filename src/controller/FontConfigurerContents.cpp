@@ -62,8 +62,6 @@ private:
     bool _isBool = false;
 };
 
-bool quickPlacedFieldWalk = true;
-
 Ref<AttributedString> placeholder(const Ref<Dictionary>& attributes)
 {
     return AttributedString::create(QStringLiteral("@"), attributes ? attributes->mutableCopy() : nullptr);
@@ -277,7 +275,7 @@ bool visitWholeSelectedFieldTexts(ControllerDocument& controller, bool inPlace,
         = controller.outlinerDocument() ? controller.outlinerDocument()->fontConfigurer() : nullptr;
     if (!configurer || !configurer->needsReloadText())
         return false;
-    if (quickPlacedFieldWalk)
+    if (placed_field_walk::quickRoute())
         return visitPlacedFieldTexts(controller, visit, storedForm);
     // What the commands find: the refill's places, the selected text fields refilled.
     const FontConfigurerContents contents = fillFontConfigurerContents(controller, false);
@@ -287,16 +285,6 @@ bool visitWholeSelectedFieldTexts(ControllerDocument& controller, bool inPlace,
         if (!visit(field))
             break;
     return true;
-}
-
-void placed_field_walk::setQuickRoute(bool on)
-{
-    quickPlacedFieldWalk = on;
-}
-
-bool placed_field_walk::quickRoute()
-{
-    return quickPlacedFieldWalk;
 }
 
 } // namespace ziv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/text/AttributedString.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <functional>
 #include <vector>
@@ -57,8 +58,7 @@ namespace placed_field_walk {
 // Whether the text state queries walk the placed fields and stop where the answer is decided (the
 // program's route) or refill the configurer's places and read them all (the plain one the tests
 // compare it with).
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 
 } // namespace placed_field_walk
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 namespace ziv::font_trait_memo {
 
 // Whether bold and italic on many whole fields convert each distinct font once (the program's
 // route) or every field's fonts on their own (the plain one the tests compare it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 
 } // namespace ziv::font_trait_memo

@@ -6,6 +6,7 @@
 
 #include "platform/text/AttributedString.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -48,8 +49,7 @@ namespace top_checkbox {
 // Whether the top item's checkbox width is read where the checkbox column is made alone, and
 // without making the cell of an item that has none, no owner and no checkbox (the program's
 // route), or always from its cell (the plain one the tests compare it with).
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 
 } // namespace top_checkbox
 

@@ -10,8 +10,6 @@ namespace ziv {
 
 namespace {
 
-bool restoredFlagsQuick = true;
-
 const QString restoredCheckboxKey = QStringLiteral("checkbox");
 
 // Registered keys and the constants they came from share their text: most compare at once.
@@ -36,18 +34,9 @@ RestoredItemFlags plainRestoredFlags(const ControllerItem& item)
 
 } // namespace
 
-namespace restored_item_flags {
-
-void setQuickRoute(bool on)
-{
-    restoredFlagsQuick = on;
-}
-
-} // namespace restored_item_flags
-
 RestoredItemFlags readRestoredItemFlags(const ControllerItem& item)
 {
-    if (!restoredFlagsQuick)
+    if (!restored_item_flags::quickRoute())
         return plainRestoredFlags(item);
     static const QString* const keys[]
         = {&KeyFiltered, &KeyInvisible, &kExpand, &kShowAttributes,

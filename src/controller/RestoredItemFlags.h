@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 #include <cstdint>
 
 namespace ziv {
@@ -29,7 +31,7 @@ namespace restored_item_flags {
 
 // Whether readRestoredItemFlags walks the entries once (the program's route) or asks for each
 // flag by its key (the plain route the tests compare it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 
 } // namespace restored_item_flags
 

@@ -6,25 +6,11 @@
 
 namespace ziv {
 
-namespace {
-bool quickCollation = true;
-} // namespace
-
-void sort_collation::setQuickRoute(bool on)
-{
-    quickCollation = on;
-}
-
-bool sort_collation::quickRoute()
-{
-    return quickCollation;
-}
-
 SortCollation::SortCollation()
 {
     // The collator localeAwareCompare uses: the default one, of the default locale.
     _collator = std::make_unique<QCollator>();
-    if (!quickCollation)
+    if (!sort_collation::quickRoute())
         return;
     _route = _collator->locale().language() == QLocale::C ? Route::CodeUnits : Route::Collator;
     // Each route only where it answers as localeAwareCompare does on pairs that tell code units

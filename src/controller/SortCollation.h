@@ -3,6 +3,8 @@
 // the thread's default collator was looked up at every call.
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 #include <QCollator>
 #include <QString>
 #include <QStringView>
@@ -45,8 +47,7 @@ namespace sort_collation {
 
 // Whether sorts compare texts on the quick routes (the program's) or by localeAwareCompare at
 // every comparison (the plain one the tests compare them with).
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 
 } // namespace sort_collation
 

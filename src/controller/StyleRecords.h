@@ -1,11 +1,13 @@
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 namespace ziv::style_records {
 
 // Whether the undo records of style changes keep each field's old entries as a list walked beside
 // the field as it became (the program's route) or as a copied dictionary whose entries are each
 // looked up by name (the plain one the tests compare it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 
 // Whether those records leave out a text the change left in its place and equal to what it was
 // (the program's route) or record every text of the fields they reach (the plain one).

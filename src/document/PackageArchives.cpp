@@ -53,8 +53,6 @@ qsizetype familySize(const OutlineItem* item, std::vector<const OutlineItem*>& p
     return n;
 }
 
-std::atomic<bool> quickOutlineParts {true}; // see package_parts::setQuickRoute
-
 size_t hardwareThreads()
 {
     static const size_t threads = std::max<size_t>(1, std::thread::hardware_concurrency());
@@ -232,7 +230,7 @@ void writeParts(ArchiveWriter& writer, size_t parts, const std::function<void(Ar
     qsizetype bytesPerPart)
 {
     writer.beginArrayParts(qsizetype(parts));
-    if (quickOutlineParts.load(std::memory_order_relaxed)) {
+    if (package_parts::quickRoute()) {
         // Each part reads only its own families.
         encodePartsInOrder(writer, parts, [&](size_t at, QString& error) {
             ArchiveWriter part = ArchiveWriter::partWriter();
@@ -259,7 +257,7 @@ void writeParts(ArchiveWriter& writer, size_t parts, const std::function<void(Ar
 void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit, qsizetype bound)
 {
     const bool mayCut = maySplit && first && first->lower();
-    if (mayCut && !quickOutlineParts.load(std::memory_order_relaxed)) {
+    if (mayCut && !package_parts::quickRoute()) {
         std::vector<const OutlineItem*> pending;
         PartStarts cut;
         for (const OutlineItem* it = first; it; it = it->lower())
@@ -376,7 +374,7 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
             part.reserve(qsizetype(end - from) * kItemBytesPerItem);
             writeEntries(part, from, end);
         };
-        if (quickOutlineParts.load(std::memory_order_relaxed)) {
+        if (package_parts::quickRoute()) {
             // Each part reads only its own items.
             encodePartsInOrder(writer, parts, [&](size_t at, QString& partError) {
                 ArchiveWriter part = ArchiveWriter::partWriter();
@@ -397,20 +395,6 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
 }
 
 } // namespace
-
-namespace package_parts {
-
-void setQuickRoute(bool on)
-{
-    quickOutlineParts = on;
-}
-
-bool quickRoute()
-{
-    return quickOutlineParts;
-}
-
-} // namespace package_parts
 
 QByteArray archivedItemsDictionary(
     const std::vector<OutlineItem*>& items, QString* error, const ArchiveChunkSink& sink)

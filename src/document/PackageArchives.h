@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/values/Archiver.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,8 +37,7 @@ namespace package_parts {
 // Whether the parts of a large outline or item file are archived on the workers and handed on in
 // order as each is ready (the program's route), or one after another on the calling thread (the
 // plain one the tests compare it with). Both write the same bytes.
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 } // namespace package_parts
 
 } // namespace ziv

@@ -1069,31 +1069,6 @@ void AttributedItem::StatisticsPass::update(AttributedItem* item)
     _met.push_back(item);
 }
 
-namespace {
-std::atomic<bool> gHeadSumsSideBySide {true};
-std::atomic<bool> gSiblingFamiliesSideBySide {true};
-} // namespace
-
-void head_sums::setQuickRoute(bool on)
-{
-    gHeadSumsSideBySide.store(on);
-}
-
-bool head_sums::quickRoute()
-{
-    return gHeadSumsSideBySide.load();
-}
-
-void head_sums::setSiblingFamiliesRoute(bool on)
-{
-    gSiblingFamiliesSideBySide.store(on);
-}
-
-bool head_sums::siblingFamiliesRoute()
-{
-    return gSiblingFamiliesSideBySide.load();
-}
-
 void AttributedItem::StatisticsPass::finish()
 {
     // The fields counted for the met item at a place: the fixed ones, or those asked when it was met.
@@ -1308,20 +1283,6 @@ void AttributedItem::StatisticsPass::finish()
     std::vector<AttributedItem*>().swap(_met);
     std::vector<std::uint32_t>().swap(_fieldListOfMet);
     _fieldLists.clear();
-}
-
-namespace {
-std::atomic<bool> gWritingFamiliesOnce {true};
-} // namespace
-
-void AttributedItem::StatisticsPass::setQuickRoute(bool on)
-{
-    gWritingFamiliesOnce.store(on);
-}
-
-bool AttributedItem::StatisticsPass::quickRoute()
-{
-    return gWritingFamiliesOnce.load();
 }
 
 bool AttributedItem::StatisticsPass::planFamilies(std::vector<std::size_t>& runStarts) const

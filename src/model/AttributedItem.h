@@ -5,6 +5,7 @@
 
 #include "model/CloneItem.h"
 #include "platform/text/AttributedString.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <QDateTime>
 
@@ -74,8 +75,7 @@ public:
         // Whether a large pass over one family sums the families beside the tables and writes
         // each parent's table once (the program's route), or sums into the tables and shares
         // alike ones afterwards (the plain one the tests compare it with).
-        static void setQuickRoute(bool on);
-        static bool quickRoute();
+        static inline RouteSwitch quickRoute;
 
     private:
         // For the route that writes each parent's table once: where the runs of whole families

@@ -354,15 +354,13 @@ bool readDisplayRowFlagsByText(const Item* item, DisplayRowFlags& flags)
     });
 }
 
-bool quickDisplayRowsRoute = true;
-
 // Reads the flags, the first entry of each key counting as a lookup finds it; false (nothing
 // decided) when a field is not a dictionary, or on the plain route. An item kept flat keeps them
 // beside its entries: a walk over a family of hundreds of thousands of rows otherwise waited for
 // each row's block of entries and scanned it.
 bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
 {
-    if (!quickDisplayRowsRoute)
+    if (!display_rows::quickRoute())
         return false; // the plain route asks the item for each decision
     Item::RowFlags kept;
     if (item->keptRowFlags(kept)) {
@@ -408,11 +406,6 @@ void forgetGoneRowsOf(const std::vector<ControllerItem*>* rows)
 std::size_t goneRowsBytesHeld()
 {
     return lastGoneRows.items.capacity() * sizeof(ControllerItem*) + lastGoneRows.links.capacity() * sizeof(const void*);
-}
-
-void display_rows::setQuickRoute(bool on)
-{
-    quickDisplayRowsRoute = on;
 }
 
 void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array,

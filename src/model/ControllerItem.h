@@ -12,6 +12,7 @@
 #pragma once
 
 #include "model/AttributedItem.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <QImage>
 #include <QRectF>
@@ -40,7 +41,7 @@ namespace display_rows {
 // Whether the walks that build displayed rows read an item's display flags by the numbers of its
 // keys (the program's route) or ask the item for each decision (the plain one the tests compare
 // it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 } // namespace display_rows
 
 // Rows below a splice may keep the serial numbers and frames they had before it: the view that

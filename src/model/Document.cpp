@@ -85,9 +85,6 @@ void collectIdsInReadingOrder(const OutlineNodeList& nodes, std::vector<ItemReco
     });
 }
 
-bool quickLinkCopiesRoute = true;
-std::size_t leastNodesForLinkCopies = 4096;
-
 // The copies of links and levels left by a reading under OutlineItem::LinkCopiesLeftForLater,
 // stored where they differ: checked side by side, stored in the order of the list on this thread.
 void storeLinkCopiesLeft(const std::vector<OutlineItem*>& items)
@@ -105,8 +102,6 @@ void storeLinkCopiesLeft(const std::vector<OutlineItem*>& items)
         for (const std::size_t at : piece)
             items[at]->storeLinkCopies();
 }
-
-bool quickPageBreaksRoute = true;
 
 // Whether the top item or an item of its family (its children and their descendants, no
 // attribute items) has a page break, as the walk of the caches asks each: the items are asked
@@ -135,22 +130,6 @@ bool anyPageBreakInFamily(const std::vector<OutlineItem*>& items, const OutlineI
 }
 
 } // namespace
-
-void page_breaks_left::setQuickRoute(bool on)
-{
-    quickPageBreaksRoute = on;
-}
-
-void link_copies::setQuickRoute(bool on, std::size_t leastNodes)
-{
-    quickLinkCopiesRoute = on;
-    leastNodesForLinkCopies = leastNodes;
-}
-
-bool link_copies::quickRoute()
-{
-    return quickLinkCopiesRoute;
-}
 
 Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory,
     ItemFactory storedItemFactory)
@@ -416,7 +395,7 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
     collectIdsInReadingOrder(OutlineNodeList::of(outlineArray), reading.itemsAhead);
     _outline->itemsWithUniqueIDs(reading.itemsAhead);
     // A million items each waited for its block of entries to check two copies as it was linked.
-    const bool copiesLeft = quickLinkCopiesRoute && reading.itemsAhead.size() >= leastNodesForLinkCopies;
+    const bool copiesLeft = link_copies::quickRoute() && reading.itemsAhead.size() >= link_copies::quickRoute.least();
     {
         std::optional<OutlineItem::LinkCopiesLeftForLater> left;
         if (copiesLeft)
@@ -491,7 +470,7 @@ void Document::rebuildStyleSheetCacheFromItem(
             statistics->reserve(std::size_t(_outline->registeredCount()));
     }
     // The page breaks are asked of the items on the cores once the walk is done.
-    const bool pageBreaksOnCores = leaving && quickPageBreaksRoute;
+    const bool pageBreaksOnCores = leaving && page_breaks_left::quickRoute();
     const StyledItem::TagSetHeld tags(_outline.get());
     std::vector<Pending> pending {{item, true}};
     while (!pending.empty()) {

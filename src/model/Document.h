@@ -5,6 +5,7 @@
 #include "model/Columns.h"
 #include "model/Outline.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <functional>
 #include <memory>
@@ -113,19 +114,18 @@ private:
 };
 
 namespace link_copies {
-// Whether reading a tree of at least `leastNodes` nodes links it first and has the copies the
+// Whether reading a tree of at least `least()` nodes links it first and has the copies the
 // items' fields keep of their links and levels checked on the cores afterwards, storing only
 // those that differ (the program's route), or checks each as it links the item (the plain one
-// the tests compare it with). Tests lower `leastNodes` to take small trees through the quick route.
-void setQuickRoute(bool on, std::size_t leastNodes = 4096);
-bool quickRoute();
+// the tests compare it with). Tests lower the least to take small trees through the quick route.
+inline SizedRouteSwitch quickRoute {4096};
 } // namespace link_copies
 
 namespace page_breaks_left {
 // Whether an opening that leaves the statistics for later asks its items for page breaks on the
 // cores once its walk of the caches is done (the program's route), or each item in that walk
 // (the plain one the tests compare it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 } // namespace page_breaks_left
 
 // Orders by the "value" of "_column_modification_date": undated items after dated ones, older

@@ -9,17 +9,11 @@ namespace ziv {
 
 namespace {
 
-std::atomic<bool> idTableQuickRoute {true};
 // 4 MB: a table of about 260,000 ids. Below, the helpers' start costs more than they share.
 std::atomic<std::size_t> idTableMarkedInPiecesFrom {(std::size_t(4) << 20) / 12};
 constexpr std::size_t kIdTableMarkingPieces = 16;
 
 } // namespace
-
-void IdTable::setQuickRoute(bool on)
-{
-    idTableQuickRoute = on;
-}
 
 void IdTable::setMarkedInPiecesFrom(std::size_t count)
 {
@@ -28,7 +22,7 @@ void IdTable::setMarkedInPiecesFrom(std::size_t count)
 
 void IdTable::markFree(Slot* table, std::size_t count)
 {
-    if (!idTableQuickRoute || count < idTableMarkedInPiecesFrom) {
+    if (!quickRoute() || count < idTableMarkedInPiecesFrom) {
         std::fill(table, table + count, Slot());
         return;
     }

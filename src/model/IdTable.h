@@ -3,6 +3,8 @@
 // every opening.
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
@@ -122,7 +124,7 @@ public:
     // For tests: off, every table's slots are marked free on the calling thread alone;
     // setMarkedInPiecesFrom sets from how many slots the cores share the marking (tests give
     // small tables that route).
-    static void setQuickRoute(bool on);
+    static inline RouteSwitch quickRoute;
     static void setMarkedInPiecesFrom(std::size_t count);
 
 private:

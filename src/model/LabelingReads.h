@@ -3,6 +3,7 @@
 
 #include "platform/text/Color.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 #include "toolbox/ThreadScope.h"
 
 #include <QString>
@@ -47,7 +48,7 @@ public:
 
     // Whether a scope changes anything (the program's route) or every label reads its stylesheet
     // anew (the plain one the tests compare it with).
-    static void setQuickRoute(bool on);
+    static inline RouteSwitch quickRoute;
     static LabelingReadsScope* active();
 
 private:

@@ -766,20 +766,8 @@ namespace {
 // at an opening the table is rebuilt over every item, each met cold, which on one thread held the
 // first rows up by a few hundredths of a second at a million items.
 constexpr std::size_t kLevelTablePieceItems = 32768;
-bool levelTableInPieces = true;
 
 } // namespace
-
-namespace level_table {
-void setQuickRoute(bool on)
-{
-    levelTableInPieces = on;
-}
-bool quickRoute()
-{
-    return levelTableInPieces;
-}
-} // namespace level_table
 
 void Outline::updateLevelTable()
 {
@@ -792,7 +780,7 @@ void Outline::updateLevelTable()
     // does not depend on whether the table was rebuilt. Each level gets its room at once, not
     // twice what it needs as it grows.
     const std::vector<OutlineItem*>& all = items();
-    if (levelTableInPieces && all.size() >= 2 * kLevelTablePieceItems) {
+    if (level_table::quickRoute() && all.size() >= 2 * kLevelTablePieceItems) {
         fileLevelTableInPieces(all);
         return;
     }

@@ -12,6 +12,7 @@
 #include "model/OutlineItem.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <atomic>
 #include <cstddef>
@@ -304,8 +305,7 @@ private:
 namespace level_table {
 // Whether a large register's level table is rebuilt in pieces on several cores (the quick route)
 // or in one pass (the plain one). For tests.
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 } // namespace level_table
 
 } // namespace ziv

@@ -131,20 +131,6 @@ Ref<StoredOutlineNodes> StoredOutlineNodes::decode(ArchiveReader& reader)
     return result;
 }
 
-namespace stored_outline_decoding {
-namespace {
-std::atomic<bool> gQuickRoute {true};
-}
-void setQuickRoute(bool on)
-{
-    gQuickRoute.store(on);
-}
-bool quickRoute()
-{
-    return gQuickRoute.load();
-}
-} // namespace stored_outline_decoding
-
 Ref<Object> StoredOutlineNodes::deepCopy(CopyMemo&) const
 {
     Ref<StoredOutlineNodes> copy = makeRef<StoredOutlineNodes>();

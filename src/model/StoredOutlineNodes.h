@@ -6,6 +6,7 @@
 #include "platform/values/Array.h"
 #include "platform/values/Object.h"
 #include "platform/values/Value.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,8 +19,7 @@ namespace stored_outline_decoding {
 // Whether opening reads the parts of an outline file straight into blocks of nodes (the
 // program's route), or as node dictionaries turned into blocks afterwards (the plain one the
 // tests compare it with).
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 } // namespace stored_outline_decoding
 
 // Sibling subtrees in preorder: each node, then the nodes of its attribute items' subtrees, then

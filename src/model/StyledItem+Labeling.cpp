@@ -105,18 +105,11 @@ float handleSizeOf(const Ref<Dictionary>& cache)
     return heightRule ? heightRule->floatForKey(KeyValue) : 16.0f;
 }
 
-bool quickLabelingReads = true;
-
 } // namespace
-
-void LabelingReadsScope::setQuickRoute(bool on)
-{
-    quickLabelingReads = on;
-}
 
 LabelingReadsScope* LabelingReadsScope::active()
 {
-    return quickLabelingReads ? current() : nullptr;
+    return quickRoute() ? current() : nullptr;
 }
 
 LabelingReadsScope::StylesheetReads& LabelingReadsScope::readsOf(const Ref<Dictionary>& cache)

@@ -183,7 +183,6 @@ bool setHasListStyle(const Ref<Dictionary>& set)
     return answer;
 }
 
-bool familyListsShared = true;
 
 // The cascade list made last for an item whose one entry of its own was its own set: items given
 // one rule by a command on many, compiled one after another, hold one set at one level under one
@@ -223,15 +222,6 @@ private:
 };
 
 } // namespace
-
-namespace family_lists {
-
-void setQuickRoute(bool on)
-{
-    familyListsShared = on;
-}
-
-} // namespace family_lists
 
 StylesheetService* StylesheetService::installed()
 {
@@ -395,7 +385,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
             ownSet = own.get();
             ownSetHeld = own;
             _hasItemStyleSheets = true;
-            familyShareable = familyListsShared && !namedStylesForMe && !setHasListStyle(own);
+            familyShareable = family_lists::quickRoute() && !namedStylesForMe && !setHasListStyle(own);
             if (familyShareable && lastFamily.family && lastFamily.ownSet == own
                 && lastFamily.inherited == inheritedList && lastFamily.level == level) {
                 family = lastFamily.family;

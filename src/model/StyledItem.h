@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/OutlineItem.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <memory>
 
@@ -14,7 +15,7 @@ class Columns;
 namespace family_lists {
 // Whether items compiled one after another with the same own set, level and parent share their
 // cascade list (the quick route) or each make one of their own (the plain route). For tests.
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 } // namespace family_lists
 
 // The label type, and numbering system, of an item whose list label is a handle drawn in a tab

@@ -27,10 +27,6 @@ constexpr int NeutralNumberingSystem = HandleLabelType;
 
 enum class Path { Rebuild, SingleFormat };
 
-// Whether a box given again replaces the entry where it stands (the program's route) or takes it
-// off and puts it back last (the plain route the tests compare it with).
-bool boxReplacedInPlace = true;
-
 const QStringList& boxFormats()
 {
     static const QStringList formats = {FormatBackgroundColor, FormatBackgroundColorDescendants,
@@ -120,7 +116,7 @@ bool applyFormat(StyledItem* item, const QString& field, const QString& format, 
         // and put back last, it parted the field as it was from the field as it is, and the undo
         // record of a change of many boxes looked every entry after it up by name. Entries are
         // read by name everywhere (an undo never put the old place back either).
-        if (!boxReplacedInPlace || value.isNil())
+        if (!box_entries::quickRoute() || value.isNil())
             clearQuietly(item, format, field);
         item->setObjectDirectly(value, format, field);
     } else if (format == FormatColorLabel) {
@@ -485,11 +481,6 @@ bool ChangedFormatsCache::filtersAnsweredWithoutTime() const
                     && (!field.filterProgram || field.filterProgram->hasAnsweredByTime()))
                     return false;
     return true;
-}
-
-void box_entries::setQuickRoute(bool on)
-{
-    boxReplacedInPlace = on;
 }
 
 FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format)

@@ -4,6 +4,8 @@
 // texts restyled by the change of their text rules.
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -77,7 +79,7 @@ namespace box_entries {
 // Whether a box (background or border) applied again replaces the field's entry where it stands
 // (the program's route) or takes it off and adds it last (the plain route the tests compare it
 // with). Only the order of the field's entries differs.
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 
 } // namespace box_entries
 

@@ -101,11 +101,6 @@ QDateTime operandInLocalTime(const QDateTime& date)
     return times.operand;
 }
 
-// Whether a date condition on dates stored as dates reads the local days of the values and of the
-// operand through kept answers, without making a date of each (the program's route), or converts
-// each value and the operand again for every item (the plain one the tests compare it with).
-std::atomic<bool> quickDateDays {true};
-
 // The instant a date value holds, in milliseconds, as Value::toDateTime reads it.
 qint64 dateValueMSecs(const Value& value)
 {
@@ -275,7 +270,7 @@ template<class MakeDate> std::optional<double> rememberedLocalDay(qint64 msecs, 
         return found->second;
     // Far enough from the ends of the milliseconds' range for a day's bounds and offset to fit.
     constexpr qint64 DayRouteBound = qint64(1) << 60;
-    if (quickDateDays.load(std::memory_order_relaxed) && msecs > -DayRouteBound && msecs < DayRouteBound) {
+    if (filter_dates::quickRoute() && msecs > -DayRouteBound && msecs < DayRouteBound) {
         // Dates seldom repeat to the millisecond, but many fall on the same days: within a day of
         // one offset the local day follows from the instant alone.
         constexpr qint64 DayMSecs = 86400000;
@@ -584,7 +579,7 @@ bool ruleHolds(const FilterRuleSpec& spec, const Evaluation& context, const QStr
         });
     }
     if (type == TypeDate && value.type() == Value::Type::Date
-        && quickDateDays.load(std::memory_order_relaxed)) {
+        && filter_dates::quickRoute()) {
         // As below, with the local days of the operand and of dates stored as dates kept.
         const std::optional<double> operandDay = operandLocalDay(value);
         if (!operandDay)
@@ -786,11 +781,6 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
 }
 
 } // namespace
-
-void filter_dates::setQuickRoute(bool on)
-{
-    quickDateDays.store(on, std::memory_order_relaxed);
-}
 
 struct FilterRuleProgram::List {
     // A null or empty list holds for every item.

@@ -5,6 +5,7 @@
 
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <QDateTime>
 
@@ -74,7 +75,7 @@ namespace filter_dates {
 // Whether a date condition on dates stored as dates reads local days through kept answers (the
 // program's route) or converts every value and the operand anew (the plain one the tests compare
 // it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 
 } // namespace filter_dates
 

@@ -441,8 +441,6 @@ void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, con
 
 namespace {
 
-bool quickFieldTypes = true;
-
 QString plainFieldTypeForItem(OutlineItem* item, const QString& field)
 {
     const Ref<Dictionary> rule = compiledRule(item, field, FormatFieldType);
@@ -494,19 +492,9 @@ private:
 
 } // namespace
 
-void field_types::setQuickRoute(bool on)
-{
-    quickFieldTypes = on;
-}
-
-bool field_types::quickRoute()
-{
-    return quickFieldTypes;
-}
-
 QString fieldTypeForItem(OutlineItem* item, const QString& field)
 {
-    if (!quickFieldTypes)
+    if (!field_types::quickRoute())
         return plainFieldTypeForItem(item, field);
     StyledItem* styledItem = styled(item);
     if (!styledItem || !styledItem->stylesheetArrayCache())

@@ -5,6 +5,7 @@
 
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <QString>
 
@@ -46,8 +47,7 @@ namespace field_types {
 // Whether field types are read through the types kept by compiled stylesheet and field (the
 // program's route) or from the item's compiled stylesheet each time (the plain one the tests
 // compare it with).
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 } // namespace field_types
 void turnOnCheckboxOfItem(OutlineItem* item);
 QString descriptionForTextAttributes(const Ref<Dictionary>& attributes);

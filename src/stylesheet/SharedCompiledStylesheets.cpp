@@ -177,8 +177,6 @@ bool sameFont(const Ref<Dictionary>& a, const Ref<Dictionary>& b)
     return a == b || (a && b && Value(a) == Value(b));
 }
 
-bool ownSetMemoInUse = true;
-
 // The last compile of an own set answered by sharedCompiledStylesheetForOwnSet, with what it was
 // compiled from: the handles keep those objects, so that none is freed and its address taken by
 // another while the memo names it.
@@ -194,19 +192,10 @@ struct OwnSetCompile {
 
 } // namespace
 
-namespace shared_compiles {
-
-void setQuickRoute(bool on)
-{
-    ownSetMemoInUse = on;
-}
-
-} // namespace shared_compiles
-
 Ref<Dictionary> sharedCompiledStylesheetForOwnSet(const Ref<Array>& cascade, const Ref<Dictionary>& ownSet,
     const Ref<Array>& inherited, int level, bool isAttributeItem, const Columns* columns)
 {
-    if (!ownSetMemoInUse || !ownSet)
+    if (!shared_compiles::quickRoute() || !ownSet)
         return sharedCompiledStylesheetForItem(cascade, level, isAttributeItem, columns);
     // Compiling may run on a worker's copy of a document: each thread keeps its own.
     thread_local OwnSetCompile last;

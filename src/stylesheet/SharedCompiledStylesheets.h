@@ -6,6 +6,7 @@
 
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 
 #include <cstddef>
 
@@ -34,7 +35,7 @@ namespace shared_compiles {
 
 // Whether sharedCompiledStylesheetForOwnSet answers from its last compile (the program's route)
 // or always as sharedCompiledStylesheetForItem (the plain route the tests compare it with).
-void setQuickRoute(bool on);
+inline RouteSwitch quickRoute;
 
 } // namespace shared_compiles
 

@@ -3,6 +3,7 @@
 
 #include "platform/text/Font.h"
 #include "platform/values/Dictionary.h"
+#include "toolbox/RouteSwitch.h"
 #include "toolbox/ThreadScope.h"
 
 #include <utility>
@@ -27,7 +28,7 @@ public:
 
     // Whether the scopes describe each font once (the program's route) or every run's font on its
     // own (the plain one the tests compare it with).
-    static void setQuickRoute(bool on);
+    static inline RouteSwitch quickRoute;
 
 private:
     std::vector<std::pair<Ref<Font>, Ref<Dictionary>>> _known;

@@ -265,17 +265,6 @@ void restoreSavedStandardTextAttributes(AttributedString& text)
     restoreTableAndListTextAttributes(text);
 }
 
-namespace {
-
-bool quickSavedDescriptors = true;
-
-} // namespace
-
-void SavedFontDescriptorsScope::setQuickRoute(bool on)
-{
-    quickSavedDescriptors = on;
-}
-
 Ref<Dictionary> SavedFontDescriptorsScope::descriptorOf(const Ref<Font>& font)
 {
     for (std::size_t n = 0; n < _known.size(); ++n) {
@@ -296,7 +285,7 @@ void saveTypographyTextAttributes(AttributedString& text)
 {
     if (!changeable(text))
         return;
-    SavedFontDescriptorsScope* const saved = quickSavedDescriptors ? SavedFontDescriptorsScope::current() : nullptr;
+    SavedFontDescriptorsScope* const saved = SavedFontDescriptorsScope::quickRoute() ? SavedFontDescriptorsScope::current() : nullptr;
     std::vector<std::pair<Range, Ref<Dictionary>>> runs;
     text.enumerateAttribute(FontAttributeName, {0, text.length()}, [&](const Value& v, Range r, bool*) {
         if (auto font = v.as<Font>())

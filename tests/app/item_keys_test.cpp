@@ -372,6 +372,54 @@ TEST_F(PagedRowsTest, PageKeysLeaveACursorPastTheNewTopOnItsRow)
     EXPECT_EQ(controller.itemAtCursor(), rows().at(10));
 }
 
+// In an outline shorter than the pane the page keys cannot scroll: Page Down leaves the cursor on
+// its row (it lies past the top), Page Up takes it to the first row, the row at the top. An outline
+// without rows takes both keys without a cursor or a scroll.
+TEST(ItemPageKeys, PageKeysInAShortOrEmptyOutline)
+{
+    QTemporaryDir shell;
+    InstalledKeyBindings bindings(shell.path());
+    const struct {
+        const char* name;
+        int rows;
+        int clicked; // the row whose handle is clicked first; -1: none
+        Qt::Key key;
+        int expected; // the row at the cursor after the key; -1: none
+    } cases[] = {
+        {"short, page down from the first row", 4, 0, Qt::Key_PageDown, 0},
+        {"short, page down from a middle row", 4, 2, Qt::Key_PageDown, 2},
+        {"short, page down from the last row", 4, 3, Qt::Key_PageDown, 3},
+        {"short, page up from the last row", 4, 3, Qt::Key_PageUp, 0},
+        {"short, page up from the first row", 4, 0, Qt::Key_PageUp, 0},
+        {"empty, page down", 0, -1, Qt::Key_PageDown, -1},
+        {"empty, page up", 0, -1, Qt::Key_PageUp, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, int>> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.emplace_back(QStringLiteral("row %1").arg(i), 1);
+        TreeWindow tree(rows);
+        ASSERT_TRUE(tree.open.opened);
+        DocumentWindow& window = showActive(tree.open);
+        ControllerDocument& controller = window.documentController();
+        const std::vector<ControllerItem*>& displayed = controller.displayedItemsArray();
+        if (c.clicked >= 0)
+            clickHandleOfRow(window, QStringLiteral("row %1").arg(c.clicked));
+        else
+            firstPaneOf(window)->setFocus();
+        QApplication::processEvents();
+        QScrollBar* bar = firstPaneOf(window)->scrollView()->verticalScrollBar();
+        ASSERT_EQ(bar->maximum(), 0);
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : firstPaneOf(window), c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), 0);
+        ASSERT_EQ(displayed.size(), size_t(c.rows));
+        EXPECT_EQ(controller.itemAtCursor(), c.expected < 0 ? nullptr : displayed.at(size_t(c.expected)));
+    }
+}
+
 // While a field is edited the page keys are the field editor's: the pane moves by a page and the
 // edit goes to the row a page below (above) the caret; Page Up brings it back, and at either end
 // the edit stops on the last (first) row.

@@ -1325,7 +1325,7 @@ TEST(Filter, QueuedJobsJudgeEachItemByItsOwnRulesBetweenItemsWithout)
     const char* const moved[] = {"kiwi", "apple tart", "grape", "fig jam", "plum", "crab apple", "apple", "pear"};
 
     const auto run = [&](bool quick) {
-        queued_job_rules::setQuickRoute(quick);
+        queued_job_rules::quickRoute.set(quick);
         StylingFixture f;
         addEightFruitChildren(f);
         f.settle();
@@ -1376,7 +1376,7 @@ TEST(Filter, QueuedJobsJudgeEachItemByItsOwnRulesBetweenItemsWithout)
         step([&] { f.owner.undo.redo(); });
         note("redone");
         expectItemTexts(f, changed, "redone");
-        queued_job_rules::setQuickRoute(true);
+        queued_job_rules::quickRoute.set(true);
         return states;
     };
     const std::vector<std::string> plain = run(false);

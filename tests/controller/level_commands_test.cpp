@@ -219,7 +219,7 @@ TEST(LevelCommands, ValidatorsFollowTheCommands)
 TEST(LevelCommands, CloneGuardsOfPromoteAndDemoteAnswerAsAskingEveryPair)
 {
     struct RouteRestored {
-        ~RouteRestored() { clone_guards::setQuickRoute(true); }
+        ~RouteRestored() { clone_guards::quickRoute.set(true); }
     } restore;
     struct Case {
         const char* name;
@@ -255,7 +255,7 @@ TEST(LevelCommands, CloneGuardsOfPromoteAndDemoteAnswerAsAskingEveryPair)
         f.controller->selectObjectsWithPointers(pointers);
         bool answers[2][2];
         for (bool quick : {false, true}) {
-            clone_guards::setQuickRoute(quick);
+            clone_guards::quickRoute.set(quick);
             answers[quick][0] = f.controller->canPromote();
             answers[quick][1] = f.controller->canDemote();
         }

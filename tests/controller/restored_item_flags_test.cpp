@@ -84,9 +84,9 @@ TEST(RestoredItemFlags, OneWalkReadsAsTheLookupsOfEachFlag)
                     item->setAttributeParentStored(owner.get());
                 RestoredItemFlags expected = each.expected;
                 expected.checkbox = expected.checkbox && !attribute;
-                restored_item_flags::setQuickRoute(false);
+                restored_item_flags::quickRoute.set(false);
                 const RestoredItemFlags plain = readRestoredItemFlags(*item);
-                restored_item_flags::setQuickRoute(true);
+                restored_item_flags::quickRoute.set(true);
                 const RestoredItemFlags quick = readRestoredItemFlags(*item);
                 if (flat || !each.keyTwice)
                     EXPECT_EQ(describeRestoredFlags(plain), describeRestoredFlags(expected));

@@ -280,7 +280,7 @@ TEST(SelectionModel, RedundantEntriesGiveTheTopmostInOutlineOrder)
 TEST(SelectionModel, RunsOfSiblingsAreTheirOwnTopmostEntriesOnBothRoutes)
 {
     struct RouteRestored {
-        ~RouteRestored() { sibling_runs::setQuickRoute(true); }
+        ~RouteRestored() { sibling_runs::quickRoute.set(true); }
     } restore;
     ControllerFixture f;
     f.children("root", "a", 4);
@@ -309,7 +309,7 @@ TEST(SelectionModel, RunsOfSiblingsAreTheirOwnTopmostEntriesOnBothRoutes)
         for (const std::string& name : one.given)
             given.push_back(f[name]);
         for (const bool quick : {true, false}) {
-            sibling_runs::setQuickRoute(quick);
+            sibling_runs::quickRoute.set(quick);
             EXPECT_EQ(namesOf(f, c.removeRedundantEntriesFrom(given)), one.topmost) << (quick ? "quick" : "plain");
         }
     }

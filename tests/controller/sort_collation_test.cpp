@@ -96,9 +96,9 @@ TEST(SortCollation, PlainRouteAndAChangedLocaleCompareAsLocaleAwareCompare)
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
         const SortCollation changed;
         EXPECT_EQ(pairsWeighedOtherwise(changed, texts), 0);
-        sort_collation::setQuickRoute(false);
+        sort_collation::quickRoute.set(false);
         const SortCollation plain;
-        sort_collation::setQuickRoute(true);
+        sort_collation::quickRoute.set(true);
         EXPECT_EQ(plain.route(), SortCollation::Route::Plain);
         EXPECT_EQ(pairsWeighedOtherwise(plain, texts), 0);
     }).join();

@@ -677,7 +677,7 @@ TEST(StyleRulesOnManyItems, ItemsOfOneSetShareACompileAsIfEachCompiledApart)
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
             std::vector<std::vector<std::string>> byRoute[2];
             for (const bool quick : {false, true}) {
-                shared_compiles::setQuickRoute(quick);
+                shared_compiles::quickRoute.set(quick);
                 RandomOutline outline(seed);
                 ControllerFixture& f = outline.f;
                 f.userEvent([&] { c.command(outline); });
@@ -692,7 +692,7 @@ TEST(StyleRulesOnManyItems, ItemsOfOneSetShareACompileAsIfEachCompiledApart)
                     EXPECT_EQ(differenceFromFreshApplication(f), "") << step << (quick ? ", shared" : ", apart");
                 }
             }
-            shared_compiles::setQuickRoute(true);
+            shared_compiles::quickRoute.set(true);
             ASSERT_EQ(byRoute[0].size(), byRoute[1].size());
             for (size_t step = 0; step < byRoute[0].size(); ++step) {
                 ASSERT_EQ(byRoute[0][step].size(), byRoute[1][step].size());

@@ -404,12 +404,12 @@ TEST(DocumentRestoring, PicturesAreConvertedForDocumentsUpToFormatVersionOnePoin
 TEST(DocumentLinkRefresh, AskingTheItemsFirstLeavesThemAsRefreshingEach)
 {
     struct RouteRestored {
-        ~RouteRestored() { links_refresh::setQuickRoute(true); }
+        ~RouteRestored() { links_refresh::quickRoute.set(true); }
     } restored;
     std::vector<Value> outcome[2];
     for (const bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "asked first" : "each in turn");
-        links_refresh::setQuickRoute(quick);
+        links_refresh::quickRoute.set(quick);
         Life life;
         Document& document = life.doc->document();
         Outline& outline = document.outline();

@@ -20,12 +20,12 @@ class IdTableRouteForTest {
 public:
     explicit IdTableRouteForTest(bool quick)
     {
-        IdTable::setQuickRoute(quick);
+        IdTable::quickRoute.set(quick);
         IdTable::setMarkedInPiecesFrom(1);
     }
     ~IdTableRouteForTest()
     {
-        IdTable::setQuickRoute(true);
+        IdTable::quickRoute.set(true);
         IdTable::setMarkedInPiecesFrom((std::size_t(4) << 20) / 12);
     }
 };

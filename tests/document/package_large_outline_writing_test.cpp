@@ -40,6 +40,45 @@ std::vector<std::pair<QString, const OutlineItem*>> byId(Outline& outline)
     return items;
 }
 
+bool saveDocument(OutlinerDocument& owner, const QString& path, SaveOperation operation = SaveOperation::Save)
+{
+    return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, operation, nullptr);
+}
+
+bool openDocument(OutlinerDocument& owner, const QString& path)
+{
+    return owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr);
+}
+
+// A document of `count` items under its top item, without copied defaults, and the path of a
+// package for it in a folder of its own.
+struct FilledDocument {
+    explicit FilledDocument(int count, const QString& name = QStringLiteral("large.ziv2"))
+        : path(dir.filePath(name))
+    {
+        owner.setCopiedDefaults(Dictionary::create());
+        items = fillDocument(owner, count);
+    }
+    Outline& outline() { return owner.document().outline(); }
+    bool save(SaveOperation operation = SaveOperation::Save) { return saveDocument(owner, path, operation); }
+
+    QTemporaryDir dir;
+    QString path;
+    OutlinerDocument owner;
+    std::vector<OutlineItem*> items;
+};
+
+// Writes a package of `count` items at `path` as another document would have.
+bool writePackage(const QString& path, int count, bool compress = false)
+{
+    OutlinerDocument writer;
+    writer.setCopiedDefaults(Dictionary::create());
+    fillDocument(writer, count);
+    if (compress)
+        writer.document().setAttribute(Value(true), kUseCompressionKey);
+    return saveDocument(writer, path);
+}
+
 bool copyPackage(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
@@ -89,10 +128,8 @@ TEST(PackageStreamedArchives, SameAsArchivingTheBuiltValues)
 // array of nodes it stands for.
 TEST(PackageStreamedArchives, TheOutlineOfALargeOutlineReadsBackWhole)
 {
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    fillDocument(owner, 70000);
-    Outline& outline = owner.document().outline();
+    FilledDocument made(70000);
+    Outline& outline = made.outline();
     const QByteArray parted = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
     EXPECT_NE(parted, archivedDataWithRootObject(outline.outlineArray()));
     QString error;
@@ -111,7 +148,7 @@ TEST(PackageStreamedArchives, PackagesWrittenBeforeStillOpenAndSave)
 
         OutlinerDocument owner;
         owner.setCopiedDefaults(Dictionary::create());
-        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(owner, path));
         Outline& outline = owner.document().outline();
         ASSERT_EQ(outline.count(), 40);
         int withText = 0;
@@ -121,11 +158,11 @@ TEST(PackageStreamedArchives, PackagesWrittenBeforeStillOpenAndSave)
 
         OutlineItem* edited = outline.items()[17];
         edited->setObject(AttributedString::create(QStringLiteral("edited after opening")), KeyValue, FieldText);
-        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(saveDocument(owner, path));
         EXPECT_EQ(packageEntries(path).filter(QStringLiteral("items_")).size(), 1);
 
         OutlinerDocument again;
-        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(again, path));
         EXPECT_EQ(again.document().outline().count(), 40);
         OutlineItem* read = again.document().outline().itemWithUniqueID(edited->uniqueIdValue());
         ASSERT_NE(read, nullptr);
@@ -158,9 +195,9 @@ TEST(PackageStreamedArchives, AWholeSaveOfAnOpenedPackageWritesTheBytesItAlwaysW
         ASSERT_TRUE(copyPackage(QStringLiteral(ZIV_TEST_DATA "/older_packages/") + QString::fromLatin1(name), path));
         OutlinerDocument owner;
         owner.setCopiedDefaults(Dictionary::create());
-        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(owner, path));
         owner.document().outline().markAllItemsAsModified();
-        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(saveDocument(owner, path));
     }
     for (const Expected& file : expected) {
         SCOPED_TRACE(std::string(file.package) + "/" + file.file);
@@ -175,13 +212,10 @@ TEST(PackageStreamedArchives, AWholeSaveOfAnOpenedPackageWritesTheBytesItAlwaysW
 // of change of the tree or of an id between two saves must still reach the file.
 TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tree.ziv2"));
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    std::vector<OutlineItem*> items = fillDocument(owner, 30);
-    Outline& outline = owner.document().outline();
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    FilledDocument made(30, QStringLiteral("tree.ziv2"));
+    const std::vector<OutlineItem*>& items = made.items;
+    Outline& outline = made.outline();
+    ASSERT_TRUE(made.save());
 
     struct Change {
         const char* name;
@@ -205,8 +239,8 @@ TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
         SCOPED_TRACE(change.name);
         change.apply();
         outline.reconstructSerializedItemsIDs();
-        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
-        QFile file(QDir(path).filePath(QStringLiteral("outline")));
+        ASSERT_TRUE(made.save());
+        QFile file(QDir(made.path).filePath(QStringLiteral("outline")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), archivedDataWithRootObject(outline.outlineArray()));
     }
@@ -218,22 +252,19 @@ TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
 {
     for (const bool encrypt : {false, true}) {
         SCOPED_TRACE(encrypt ? "enciphered" : "in the clear");
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.ziv2"));
         ScriptedPrompt prompt;
         prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
-        OutlinerDocument owner;
-        owner.setPasswordPrompt(&prompt);
-        owner.setCopiedDefaults(Dictionary::create());
         // About 3 MB of archive: several blocks.
-        fillDocument(owner, 36000);
-        Outline& outline = owner.document().outline();
+        FilledDocument made(36000);
+        OutlinerDocument& owner = made.owner;
+        owner.setPasswordPrompt(&prompt);
+        Outline& outline = made.outline();
         owner.document().setAttribute(Value(true), kUseCompressionKey);
         owner.document().setAttribute(Value(encrypt), kUseEncryptionKey);
-        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(made.save());
 
         const QString extension = encrypt ? QStringLiteral("cpe") : QStringLiteral("cmp");
-        QFile file(QDir(path).filePath(QStringLiteral("items.") + extension));
+        QFile file(QDir(made.path).filePath(QStringLiteral("items.") + extension));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray stored = file.readAll();
         const QByteArray archive = archivedItemsDictionary(outline.registeredItems());
@@ -248,7 +279,7 @@ TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
         reader.openAnswers = {QStringLiteral("pw")};
         OutlinerDocument again;
         again.setPasswordPrompt(&reader);
-        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(again, made.path));
         EXPECT_EQ(textsOf(again), textsOf(owner));
 
         ziv::test::LogCapture log;
@@ -265,9 +296,8 @@ TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
 // alone, in the order of the items, whatever the batches and workers.
 TEST(PackageStreamedArchives, ItemPartsWrittenSideBySideAreThePartsInOrder)
 {
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    const std::vector<OutlineItem*> items = fillDocument(owner, 70000);
+    FilledDocument made(70000);
+    const std::vector<OutlineItem*>& items = made.items;
     const size_t perPart = 4096;
     ArchiveWriter expected;
     expected.beginDictionaryParts(qsizetype((items.size() + perPart - 1) / perPart));
@@ -288,12 +318,10 @@ TEST(PackageStreamedArchives, ItemPartsWrittenSideBySideAreThePartsInOrder)
     EXPECT_EQ(archivedItemsDictionary(items), archive);
 
     // A whole save in the clear writes the file as it archives it: the same bytes.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
-    QFile file(QDir(path).filePath(QStringLiteral("items")));
+    ASSERT_TRUE(made.save());
+    QFile file(QDir(made.path).filePath(QStringLiteral("items")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), archivedItemsDictionary(owner.document().outline().registeredItems()));
+    EXPECT_EQ(file.readAll(), archivedItemsDictionary(made.outline().registeredItems()));
 }
 
 namespace {
@@ -327,21 +355,13 @@ TEST(PackageStreamedArchives, TheOutlineFileReadIsSharedUntilTheTreeChanges)
         const QString path = dir.filePath(QStringLiteral("shared.ziv2"));
         const QString outlineName = compress ? QStringLiteral("outline.cmp") : QStringLiteral("outline");
         const QString outlinePath = QDir(path).filePath(outlineName);
-        {
-            OutlinerDocument writer;
-            writer.setCopiedDefaults(Dictionary::create());
-            fillDocument(writer, 30);
-            writer.document().setAttribute(Value(compress), kUseCompressionKey);
-            ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
-        }
+        ASSERT_TRUE(writePackage(path, 30, compress));
         OutlinerDocument owner;
         owner.setCopiedDefaults(Dictionary::create());
-        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(owner, path));
         Outline& outline = owner.document().outline();
         const std::vector<OutlineItem*> items = outline.items();
-        auto save = [&] {
-            return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr);
-        };
+        auto save = [&] { return saveDocument(owner, path); };
         auto expectCurrent = [&] {
             EXPECT_EQ(storedOutlineArchive(path, compress), archivedDataWithRootObject(outline.outlineArray()));
         };
@@ -382,7 +402,7 @@ TEST(PackageStreamedArchives, TheOutlineFileReadIsSharedUntilTheTreeChanges)
         expectCurrent();
 
         OutlinerDocument again;
-        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(again, path));
         EXPECT_EQ(textsOf(again), textsOf(owner));
     }
 }
@@ -408,15 +428,10 @@ TEST(PackageStreamedArchives, TheOutlineFileReadIsComparedLaterAndStillSharedOnl
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("later.ziv2"));
         const QString outlinePath = QDir(path).filePath(QStringLiteral("outline"));
-        {
-            OutlinerDocument writer;
-            writer.setCopiedDefaults(Dictionary::create());
-            fillDocument(writer, 20);
-            ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
-        }
+        ASSERT_TRUE(writePackage(path, 20));
         OutlinerDocument owner;
         owner.setCopiedDefaults(Dictionary::create());
-        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(owner, path));
         EXPECT_FALSE(owner.isOpenedOutlineFileCompared());
         Outline& outline = owner.document().outline();
         const std::vector<OutlineItem*> items = outline.items();
@@ -430,7 +445,7 @@ TEST(PackageStreamedArchives, TheOutlineFileReadIsComparedLaterAndStillSharedOnl
         }
         if (c.compareAfterChange)
             owner.compareOpenedOutlineFile();
-        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(saveDocument(owner, path));
         EXPECT_TRUE(owner.isOpenedOutlineFileCompared());
         EXPECT_EQ(inodeOf(outlinePath) == opened, c.shared);
         EXPECT_EQ(storedOutlineArchive(path, false), archivedDataWithRootObject(outline.outlineArray()));
@@ -439,15 +454,12 @@ TEST(PackageStreamedArchives, TheOutlineFileReadIsComparedLaterAndStillSharedOnl
 
 TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("unlike.ziv2"));
+    FilledDocument written(10, QStringLiteral("unlike.ziv2"));
+    const QString& path = written.path;
     {
-        OutlinerDocument writer;
-        writer.setCopiedDefaults(Dictionary::create());
-        fillDocument(writer, 10);
-        ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(written.save());
         // A key the reader passes over: the tree read archives without it.
-        const Ref<Array> nodes = writer.document().outline().outlineArray();
+        const Ref<Array> nodes = written.outline().outlineArray();
         Ref<Dictionary> top = nodes->objectAtIndex(0).toDictionary()->mutableCopy();
         top->setObject(Value(1), QStringLiteral("unknown"));
         nodes->replaceObjectAtIndex(0, Value(top));
@@ -457,9 +469,9 @@ TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
     }
     OutlinerDocument owner;
     owner.setCopiedDefaults(Dictionary::create());
-    ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    ASSERT_TRUE(openDocument(owner, path));
     setText(owner.document().outline().items()[2], QStringLiteral("edited"));
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    ASSERT_TRUE(saveDocument(owner, path));
     EXPECT_EQ(storedOutlineArchive(path, false), archivedDataWithRootObject(owner.document().outline().outlineArray()));
 }
 
@@ -468,12 +480,9 @@ TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
 // replaces the contents of an open document.
 TEST(PackageStreamedArchives, ALargePackageOpensToTheTreeItWasSavedWith)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    std::vector<OutlineItem*> items = fillDocument(owner, 70000);
-    Outline& outline = owner.document().outline();
+    FilledDocument made(70000);
+    const std::vector<OutlineItem*>& items = made.items;
+    Outline& outline = made.outline();
     for (size_t at : {size_t(10), size_t(4095), size_t(65530), size_t(69990)}) {
         outline.moveItemAsChildOf(items[at + 1], items[at], true);
         outline.moveItemAsChildOf(items[at + 2], items[at + 1], true);
@@ -485,16 +494,16 @@ TEST(PackageStreamedArchives, ALargePackageOpensToTheTreeItWasSavedWith)
     ASSERT_TRUE(first && second);
     first->registerNewCloneToClones(second);
     outline.reconstructSerializedItemsIDs();
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    ASSERT_TRUE(made.save());
 
     OutlinerDocument again;
-    ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    ASSERT_TRUE(openDocument(again, made.path));
     // Read once more into the same document: a revert, which replaces the outline the items of the
     // first reading were made beside.
-    ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    ASSERT_TRUE(openDocument(again, made.path));
     Outline& read = again.document().outline();
     EXPECT_EQ(Value(read.outlineArray()), Value(outline.outlineArray()));
-    EXPECT_EQ(textsOf(again), textsOf(owner));
+    EXPECT_EQ(textsOf(again), textsOf(made.owner));
     for (OutlineItem* item : read.items())
         ASSERT_EQ(item->outline(), &read);
     for (const OutlineItem* original : {items[100], items[66000]}) {
@@ -538,11 +547,9 @@ Ref<Dictionary> itemsRead(const Ref<Dictionary>& package)
 // dictionaries as before.
 TEST(PackageStreamedArchives, ItemsMadeOfTheirFieldsEntriesAreThoseOfTheirDictionaries)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("entries.ziv2"));
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    std::vector<OutlineItem*> items = fillDocument(owner, 9000);
+    FilledDocument made(9000, QStringLiteral("entries.ziv2"));
+    const QString& path = made.path;
+    const std::vector<OutlineItem*>& items = made.items;
     auto* first = dynamic_cast<CloneItem*>(items[5]);
     auto* second = dynamic_cast<CloneItem*>(items[6000]);
     ASSERT_TRUE(first && second);
@@ -561,9 +568,9 @@ TEST(PackageStreamedArchives, ItemsMadeOfTheirFieldsEntriesAreThoseOfTheirDictio
     const Ref<Dictionary> frozenField = Dictionary::create({{"k", 3}});
     frozenField->setMutable(false);
     items[8302]->itemRawDictionary()->setObject(frozenField, QStringLiteral("column_z"));
-    Outline& outline = owner.document().outline();
+    Outline& outline = made.outline();
     outline.reconstructSerializedItemsIDs();
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    ASSERT_TRUE(made.save());
 
     OutlinerDocument reader;
     Document& document = reader.document();
@@ -623,8 +630,8 @@ TEST(PackageStreamedArchives, ItemsMadeOfTheirFieldsEntriesAreThoseOfTheirDictio
     EXPECT_GT(items_, 9000 - 10);
 
     OutlinerDocument again;
-    ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
-    EXPECT_EQ(textsOf(again), textsOf(owner));
+    ASSERT_TRUE(openDocument(again, path));
+    EXPECT_EQ(textsOf(again), textsOf(made.owner));
     EXPECT_EQ(again.document().outline().count(), outline.count());
 }
 
@@ -651,14 +658,11 @@ void replaceItemFile(const QString& path, const std::vector<std::pair<QString, c
 // by part: those parts are joined first, as reading would have.
 TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
 {
-    QTemporaryDir dir;
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    std::vector<OutlineItem*> items = fillDocument(owner, 9000); // three parts of 4096
-    owner.document().outline().reconstructSerializedItemsIDs();
-    OutlinerDocument stranger;
-    stranger.setCopiedDefaults(Dictionary::create());
-    const std::vector<OutlineItem*> outside = fillDocument(stranger, 4);
+    FilledDocument made(9000); // three parts of 4096
+    OutlinerDocument& owner = made.owner;
+    const std::vector<OutlineItem*>& items = made.items;
+    const FilledDocument stranger(4);
+    const std::vector<OutlineItem*>& outside = stranger.items;
     const std::uint64_t outsideId = outside[0]->uniqueIdValue();
     // Fields of a column the document does not have, and clones of items inside and outside the
     // tree (those items stay dictionaries until the whole tree is known).
@@ -714,8 +718,8 @@ TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const QString path = dir.filePath(QStringLiteral("%1.ziv2").arg(&test - cases));
-        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::SaveTo, nullptr));
+        const QString path = made.dir.filePath(QStringLiteral("%1.ziv2").arg(&test - cases));
+        ASSERT_TRUE(saveDocument(owner, path, SaveOperation::SaveTo));
         replaceItemFile(path, test.entries());
 
         OutlinerDocument reader;
@@ -766,7 +770,7 @@ TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
         if (!test.keysAreIds)
             continue;
         OutlinerDocument opened;
-        ASSERT_TRUE(opened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(opened, path));
         QStringList registered;
         for (const OutlineItem* item : opened.document().outline().registeredItems())
             registered.append(QString::number(item->uniqueIdValue()));
@@ -780,14 +784,12 @@ TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
 TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictionaries)
 {
     struct RouteRestored {
-        ~RouteRestored() { stored_outline_decoding::setQuickRoute(true); }
+        ~RouteRestored() { stored_outline_decoding::quickRoute.set(true); }
     } restored;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    std::vector<OutlineItem*> items = fillDocument(owner, 70000);
-    Outline& outline = owner.document().outline();
+    FilledDocument made(70000);
+    const QString& path = made.path;
+    const std::vector<OutlineItem*>& items = made.items;
+    Outline& outline = made.outline();
     // Children, grandchildren and attribute items (with children of their own) in every part.
     for (size_t i = 10; i + 3 < items.size(); i += 97) {
         outline.moveItemAsChildOf(items[i + 1], items[i], true);
@@ -795,7 +797,7 @@ TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictio
         outline.moveItemAsAttributeOf(items[i + 3], items[i], true);
     }
     outline.reconstructSerializedItemsIDs();
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    ASSERT_TRUE(made.save());
     const Value expectedTree(outline.outlineArray());
 
     // Every part of the file is taken by the straight route.
@@ -818,10 +820,10 @@ TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictio
     std::optional<Value> itemsRead;
     for (const bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "straight" : "through dictionaries");
-        stored_outline_decoding::setQuickRoute(quick);
+        stored_outline_decoding::quickRoute.set(quick);
         OutlinerDocument opened;
         opened.setCopiedDefaults(Dictionary::create());
-        ASSERT_TRUE(opened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        ASSERT_TRUE(openDocument(opened, path));
         Outline& read = opened.document().outline();
         EXPECT_EQ(read.count(), outline.count());
         EXPECT_EQ(read.registeredCount(), outline.registeredCount());
@@ -849,12 +851,11 @@ struct PartsRouteShape {
     int deep;
 };
 
-class PartsRouteOutline {
+class PartsRouteOutline : public FilledDocument {
 public:
     explicit PartsRouteOutline(const PartsRouteShape& shape)
+        : FilledDocument(shape.flat)
     {
-        owner.setCopiedDefaults(Dictionary::create());
-        fillDocument(owner, shape.flat);
         OutlineItem* top = outline().topItem();
         OutlineItem* a = add(top);
         OutlineItem* b = add(top);
@@ -865,10 +866,6 @@ public:
         addChain(add(c), shape.deep);
         outline().reconstructSerializedItemsIDs();
     }
-
-    Outline& outline() { return owner.document().outline(); }
-
-    OutlinerDocument owner;
 
 private:
     // A new last child of `parent`.
@@ -901,8 +898,8 @@ QByteArray outlineArchiveThroughSink(Outline& outline, QString* error)
 }
 
 struct PlainPartsRoute {
-    PlainPartsRoute() { package_parts::setQuickRoute(false); }
-    ~PlainPartsRoute() { package_parts::setQuickRoute(true); }
+    PlainPartsRoute() { package_parts::quickRoute.set(false); }
+    ~PlainPartsRoute() { package_parts::quickRoute.set(true); }
 };
 
 } // namespace
@@ -940,9 +937,8 @@ TEST(PackageStreamedArchives, PartsMadeSideBySideAreThoseWrittenInTurn)
         EXPECT_EQ(unarchiveObjectWithData(plain), Value(made.outline().outlineArray()));
     }
 
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    const std::vector<OutlineItem*> all = fillDocument(owner, 41000);
+    const FilledDocument made(41000);
+    const std::vector<OutlineItem*>& all = made.items;
     for (size_t count : {size_t(4096), size_t(4097), all.size()}) {
         SCOPED_TRACE(count);
         const std::vector<OutlineItem*> items(all.begin(), all.begin() + qsizetype(count));
@@ -979,29 +975,26 @@ TEST(PackageStreamedArchives, APartThatFailsFailsTheFileOnBothRoutes)
     outline.reconstructSerializedItemsIDs();
     for (bool quick : {true, false}) {
         SCOPED_TRACE(quick);
-        package_parts::setQuickRoute(quick);
+        package_parts::quickRoute.set(quick);
         QString error;
         EXPECT_TRUE(archivedOutlineArray(outline.topItem(), &error, outline.count()).isEmpty());
         EXPECT_TRUE(error.contains(QStringLiteral("deeper"))) << error.toStdString();
     }
-    package_parts::setQuickRoute(true);
+    package_parts::quickRoute.set(true);
 }
 
 // A whole save of a large outline leaves no item listed for the next save, and an edit after it
 // lists the item, though it was listed before the save and the list took entries from elsewhere.
 TEST(PackageStreamedArchives, AWholeSaveOfALargeOutlineEmptiesTheListOfModifiedItems)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    std::vector<OutlineItem*> items = fillDocument(owner, 70000);
-    Outline& outline = owner.document().outline();
+    FilledDocument made(70000);
+    const std::vector<OutlineItem*>& items = made.items;
+    Outline& outline = made.outline();
     setText(items[123], QStringLiteral("edited before"));
     const std::uint64_t changesOfTheListAtTheEdit = outline.modifiedItems()->changeCount();
     outline.markAllItemsAsModified();
     ASSERT_GT(outline.modifiedItems()->count(), 70000);
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    ASSERT_TRUE(made.save());
     EXPECT_TRUE(outline.modifiedItems()->isEmpty());
     // As a copy's save puts back the list it kept, as many changes as the list had seen then.
     int elsewhere = 0;

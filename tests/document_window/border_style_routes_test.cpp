@@ -84,7 +84,7 @@ void selectTextsOf(DocumentWindow& window, const QStringList& names)
 }
 
 struct QuickRouteRestored {
-    ~QuickRouteRestored() { style_records::setQuickRoute(true); }
+    ~QuickRouteRestored() { style_records::quickRoute.set(true); }
 };
 
 // Fields whose border is the last entry, fields with an entry after it (a background colour given
@@ -104,7 +104,7 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
     const QStringList coloured {QStringLiteral("a2"), QStringLiteral("f1"), QStringLiteral("a4")};
 
     auto history = [&](bool quick) {
-        RouteWindow route(path, quick, [](bool on) { style_records::setQuickRoute(on); });
+        RouteWindow route(path, quick, [](bool on) { style_records::quickRoute.set(on); });
         EXPECT_TRUE(route.open->opened);
         DocumentWindow& window = route.window();
         std::vector<BorderSeen> steps;
@@ -159,7 +159,7 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
 }
 
 struct BoxRouteRestored {
-    ~BoxRouteRestored() { box_entries::setQuickRoute(true); }
+    ~BoxRouteRestored() { box_entries::quickRoute.set(true); }
 };
 
 // The keys of the item's text field in their order.
@@ -184,7 +184,7 @@ TEST(BorderStyleRoutes, BordersReplacedInPlaceHoldWhatBordersPutBackLastHold)
     const QStringList bordered {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("bfam"), QStringLiteral("bf1")};
 
     auto history = [&](bool quick) {
-        RouteWindow route(path, quick, [](bool on) { box_entries::setQuickRoute(on); });
+        RouteWindow route(path, quick, [](bool on) { box_entries::quickRoute.set(on); });
         EXPECT_TRUE(route.open->opened);
         DocumentWindow& window = route.window();
         std::vector<BorderSeen> steps;
@@ -237,7 +237,7 @@ TEST(BorderStyleRoutes, BordersReplacedInPlaceHoldWhatBordersPutBackLastHold)
 }
 
 struct FamilyListRouteRestored {
-    ~FamilyListRouteRestored() { family_lists::setQuickRoute(true); }
+    ~FamilyListRouteRestored() { family_lists::quickRoute.set(true); }
 };
 
 // What one item's compile made of its cascade.
@@ -283,7 +283,7 @@ TEST(BorderStyleRoutes, SharedCascadeListsCompileAsListsOfTheirOwn)
     ASSERT_FALSE(path.isEmpty());
 
     auto history = [&](bool quick) {
-        RouteWindow route(path, quick, [](bool on) { family_lists::setQuickRoute(on); });
+        RouteWindow route(path, quick, [](bool on) { family_lists::quickRoute.set(on); });
         EXPECT_TRUE(route.open->opened);
         DocumentWindow& window = route.window();
         route.run([](DocumentWindow& w) {

@@ -264,8 +264,8 @@ TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
     };
     // Rows written run by run, and each put together as the item-by-item route does.
     struct QuickRows {
-        explicit QuickRows(bool on) { copied_rows::setQuickRoute(on); }
-        ~QuickRows() { copied_rows::setQuickRoute(true); }
+        explicit QuickRows(bool on) { copied_rows::quickRoute.set(on); }
+        ~QuickRows() { copied_rows::quickRoute.set(true); }
     };
     for (const bool quickRows : {true, false}) {
         const QuickRows rows(quickRows);

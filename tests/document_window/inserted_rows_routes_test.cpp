@@ -29,7 +29,7 @@ namespace {
 
 void setInsertedRowsRoutes(bool quick)
 {
-    label_refresh::setSharedMarginsRoute(quick);
+    label_refresh::sharedMarginsRoute.set(quick);
 }
 
 struct InsertedRowsRoutesRestored {

@@ -159,8 +159,8 @@ Ref<Array> wordFilter(const QString& word)
 struct LabelRouteRestored {
     ~LabelRouteRestored()
     {
-        label_refresh::setQuickRoute(true);
-        reorder_layout::setQuickRoute(true);
+        label_refresh::quickRoute.set(true);
+        reorder_layout::quickRoute.set(true);
         record_restoring::setFilteredFlagAloneUnlisted(true);
     }
 };
@@ -168,8 +168,8 @@ struct LabelRouteRestored {
 // Every switch these tests compare, turned together.
 void setLabelRoutes(bool quick)
 {
-    label_refresh::setQuickRoute(quick);
-    reorder_layout::setQuickRoute(quick);
+    label_refresh::quickRoute.set(quick);
+    reorder_layout::quickRoute.set(quick);
     record_restoring::setFilteredFlagAloneUnlisted(quick);
 }
 

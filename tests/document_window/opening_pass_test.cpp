@@ -79,11 +79,11 @@ std::vector<LaidOutRow> rowFramesOf(const std::vector<LaidOutRow>& rows)
 }
 
 struct RouteRestored {
-    ~RouteRestored() { shown_families::setQuickRoute(true); }
+    ~RouteRestored() { shown_families::quickRoute.set(true); }
 };
 
 struct TopCheckboxRouteRestored {
-    ~TopCheckboxRouteRestored() { top_checkbox::setQuickRoute(true); }
+    ~TopCheckboxRouteRestored() { top_checkbox::quickRoute.set(true); }
 };
 
 // Each column's identifier with its width and whether it is shown.
@@ -157,7 +157,7 @@ TEST(OpeningPass, RowsAndMinimaAreThoseOfTheWalkOverEveryItemAtOpeningAndAfterEx
             SCOPED_TRACE(expansions[steps - 1].join(QLatin1Char(' ')).toStdString());
             std::vector<LaidOutRow> rows[2];
             for (bool quick : {true, false}) {
-                shown_families::setQuickRoute(quick);
+                shown_families::quickRoute.set(quick);
                 OpenWindow open(path);
                 ASSERT_TRUE(open.opened);
                 open.window->resize(700, 900);
@@ -240,7 +240,7 @@ TEST(OpeningPass, ColumnsAndFramesAreThoseOfTheTopItemsCellWhenItsCheckboxWidthI
         std::vector<std::tuple<QString, double, bool>> columns[2];
         std::vector<LaidOutRow> rows[2];
         for (bool quick : {true, false}) {
-            top_checkbox::setQuickRoute(quick);
+            top_checkbox::quickRoute.set(quick);
             OpenWindow open(path);
             ASSERT_TRUE(open.opened);
             DocumentWindow& window = *open.window;

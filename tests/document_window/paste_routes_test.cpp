@@ -35,7 +35,7 @@ namespace {
 void setPasteRoutes(bool quick)
 {
     structure_support::setPastedRecordsFreedAside(quick);
-    family_statistics::setQuickRoute(quick);
+    family_statistics::quickRoute.set(quick);
 }
 
 struct FreedAsideRestored {

@@ -112,7 +112,7 @@ QString writeReorderedTree(const QString& folder)
 }
 
 struct MinimaRouteRestored {
-    ~MinimaRouteRestored() { reorder_minima::setQuickRoute(true); }
+    ~MinimaRouteRestored() { reorder_minima::quickRoute.set(true); }
 };
 
 TEST(ReorderMinimaRoutes, SortsUndoAndRedoKeepTheMinimaOfWalkingEveryMovedRow)
@@ -164,7 +164,7 @@ TEST(ReorderMinimaRoutes, SortsUndoAndRedoKeepTheMinimaOfWalkingEveryMovedRow)
     };
     const auto history = [&path](bool quick, const Step& command) {
         std::vector<std::map<QString, RowMinima>> seen;
-        reorder_minima::setQuickRoute(quick);
+        reorder_minima::quickRoute.set(quick);
         OpenWindow open(path);
         if (!open.opened)
             return seen;

@@ -131,7 +131,7 @@ QString writeOutline(const QString& folder)
 }
 
 struct RouteRestored {
-    ~RouteRestored() { row_cells::setQuickRoute(true); }
+    ~RouteRestored() { row_cells::quickRoute.set(true); }
 };
 
 void scrollToEnd(DocumentWindow& window)
@@ -182,7 +182,7 @@ TEST(RowCells, RowsMadeAtOnceAreLaidOutDrawnAndClickedAsRowsLookedUpOneByOne)
     std::vector<Seen> routes[2];
     for (bool quick : {false, true}) {
         // From one row without a cell on, so that this small outline takes the quick route.
-        auto setRoute = [](bool on) { row_cells::setQuickRoute(on, 1); };
+        auto setRoute = [](bool on) { row_cells::quickRoute.set(on, 1); };
         const std::size_t madeBefore = row_cells::rowsMadeAtOnce();
         RouteWindow open(path, quick, setRoute);
         ASSERT_TRUE(open.open->opened);
@@ -222,7 +222,7 @@ QString writeMixedOutline(const QString& folder)
 }
 
 struct LinksRouteRestored {
-    ~LinksRouteRestored() { links_ahead::setQuickRoute(true); }
+    ~LinksRouteRestored() { links_ahead::quickRoute.set(true); }
 };
 
 TEST(RowCells, RowsGivenTheirLinksRoomAheadAreListedLaidOutAndClickedAsRowsLinkedInTurn)
@@ -252,7 +252,7 @@ TEST(RowCells, RowsGivenTheirLinksRoomAheadAreListedLaidOutAndClickedAsRowsLinke
     std::vector<Seen> routes[2];
     for (bool quick : {false, true}) {
         // From one top row on, so that this small outline takes the quick route.
-        auto setRoute = [](bool on) { links_ahead::setQuickRoute(on, 1); };
+        auto setRoute = [](bool on) { links_ahead::quickRoute.set(on, 1); };
         const std::size_t givenBefore = links_ahead::rowsGivenRoomAhead();
         RouteWindow open(path, quick, setRoute);
         ASSERT_TRUE(open.open->opened);

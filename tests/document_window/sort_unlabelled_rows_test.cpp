@@ -139,7 +139,7 @@ QString writeFamilies(const QString& folder)
 void setSortRoutes(bool quick)
 {
     reorder_layout::setUnlabelledRowsLeft(quick);
-    reorder_minima::setQuickRoute(quick);
+    reorder_minima::quickRoute.set(quick);
 }
 
 struct RouteRestored {

@@ -292,7 +292,7 @@ TEST(WholeFieldsInPlace, MenusAndToolbarShowWhatReadingEveryPlacedFieldShowed)
             // Per route: the states before the command, after it, after undo and after redo.
             std::vector<std::vector<std::string>> seen[2];
             for (const bool quick : {false, true}) {
-                placed_field_walk::setQuickRoute(quick);
+                placed_field_walk::quickRoute.set(quick);
                 const std::vector<Ref<AttributedString>> texts = mixedTexts();
                 for (size_t i = 0; i < f.items.size(); ++i)
                     f.items[i]->setObject(texts[i]->mutableCopy(), KeyValue, FieldText);
@@ -324,7 +324,7 @@ TEST(WholeFieldsInPlace, MenusAndToolbarShowWhatReadingEveryPlacedFieldShowed)
                 QApplication::processEvents();
                 steps.push_back(shownStates(*f.window));
             }
-            placed_field_walk::setQuickRoute(true);
+            placed_field_walk::quickRoute.set(true);
             const char* const names[] = {"before", "done", "undone", "redone"};
             ASSERT_EQ(seen[true].size(), std::size(names));
             ASSERT_EQ(seen[false].size(), std::size(names));
@@ -376,11 +376,11 @@ TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
         for (const TextCommand& command : {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}}) {
             SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
                                             << " fields starting at " << selection.front());
-            font_trait_memo::setQuickRoute(false);
-            SavedFontDescriptorsScope::setQuickRoute(false);
+            font_trait_memo::quickRoute.set(false);
+            SavedFontDescriptorsScope::quickRoute.set(false);
             const Outcome each = f.run(true, selection, command);
-            font_trait_memo::setQuickRoute(true);
-            SavedFontDescriptorsScope::setQuickRoute(true);
+            font_trait_memo::quickRoute.set(true);
+            SavedFontDescriptorsScope::quickRoute.set(true);
             const Outcome once = f.run(true, selection, command);
             EXPECT_EQ(once.initial, each.initial);
             EXPECT_EQ(once.done, each.done);

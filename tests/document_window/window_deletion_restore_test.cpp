@@ -315,7 +315,7 @@ namespace ziv::test::deletion_restore {
 namespace {
 
 struct DueHandlesRouteRestored {
-    ~DueHandlesRouteRestored() { label_refresh::setDueHandlesRoute(true); }
+    ~DueHandlesRouteRestored() { label_refresh::dueHandlesRoute.set(true); }
 };
 
 // What a user meets after a step: the rows as laid out, then every label as a reader (a copy, a
@@ -395,7 +395,7 @@ TEST(DeletionRestoreRoutes, RestoredRowsWithTheirHandlesDueLayOutAndLabelAsWithH
         expectBothRoutesAlike(
             [&](bool quick) {
                 std::vector<RestoredRowsSeen> seen;
-                RouteWindow w(path, quick, label_refresh::setDueHandlesRoute);
+                RouteWindow w(path, quick, [](bool on) { label_refresh::dueHandlesRoute.set(on); });
                 if (!w.open->opened)
                     return seen;
                 w.run(styleTree);
@@ -439,7 +439,7 @@ namespace {
 void setReadAlongsideAndHeadSums(bool quick)
 {
     structure_support::setGivenItemsReadAlongside(quick);
-    head_sums::setQuickRoute(quick);
+    head_sums::quickRoute.set(quick);
 }
 
 struct ReadAlongsideRoutesRestored {

@@ -328,7 +328,7 @@ TEST(FamilyFrames, RowsDeletedOrPastedAndTheirUndoAreDrawnAsAFullPassLaysThemOut
 TEST(FamilyFrames, RowsLaidOutAgainWhereTheirFamiliesChangedAreDrawnAsWhenEveryRowIs)
 {
     struct RouteRestored {
-        ~RouteRestored() { family_relayout::setQuickRoute(true); }
+        ~RouteRestored() { family_relayout::quickRoute.set(true); }
     } restore;
     QTemporaryDir folder;
     std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"num", 2}};
@@ -355,7 +355,7 @@ TEST(FamilyFrames, RowsLaidOutAgainWhereTheirFamiliesChangedAreDrawnAsWhenEveryR
             }},
     };
     const auto history = [&path](bool quick, const Step& command) {
-        family_relayout::setQuickRoute(quick);
+        family_relayout::quickRoute.set(quick);
         std::vector<std::vector<DrawnRow>> seen;
         OpenWindow open(path);
         if (!open.opened)

@@ -210,7 +210,7 @@ QString writeMixedTree(const QString& folder, bool withLongFamily = false)
 
 void setRowFlagRoute(bool quick)
 {
-    display_rows::setQuickRoute(quick);
+    display_rows::quickRoute.set(quick);
     Item::setKeptRowFlagsInUse(quick);
 }
 
@@ -470,7 +470,7 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
     // The long family's rows, each time it was expanded again (with their cells made), were
     // stacked as listed.
     expectMixedTreeStepsSeenAlike(
-        stackingSteps(), [](bool on) { listed_row_stacking::setQuickRoute(on); },
+        stackingSteps(), [](bool on) { listed_row_stacking::quickRoute.set(on); },
         [] { return listed_row_stacking::rowsStackedAsListed(); }, 2u * 90u);
 }
 
@@ -487,7 +487,7 @@ TEST(ExpandRoutes, RowsStackedInRunsGrowTheFramesRowByRowStackingGives)
                          w.undoManager()->undo();
                      }});
     expectMixedTreeStepsSeenAlike(
-        steps, [](bool on) { family_frame_runs::setQuickRoute(on); },
+        steps, [](bool on) { family_frame_runs::quickRoute.set(on); },
         [] { return family_frame_runs::rowsStackedInRuns(); }, 4u * 90u);
 }
 
@@ -504,7 +504,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
     struct KeptRouteRestored {
-        ~KeptRouteRestored() { kept_family_frames::setQuickRoute(true); }
+        ~KeptRouteRestored() { kept_family_frames::quickRoute.set(true); }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
@@ -570,7 +570,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
         {"collapsed and expanded twice more", toggleLong({false, true, false, true})},
     };
     const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path, [](bool on) { kept_family_frames::setQuickRoute(on, 16); }, steps,
+        path, [](bool on) { kept_family_frames::quickRoute.set(on, 16); }, steps,
         [] { return kept_family_frames::rowsFoundKept(); });
     // The family was found with its rows' frames kept several times, on the quick route only.
     EXPECT_GE(routes.counted[1], 3u * 120u);
@@ -592,8 +592,8 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     struct PutBackRouteRestored {
         ~PutBackRouteRestored()
         {
-            kept_family_frames::setPutBackRoute(true);
-            kept_family_frames::setQuickRoute(true);
+            kept_family_frames::putBackRoute.set(true);
+            kept_family_frames::quickRoute.set(true);
         }
     } restored;
     using Step = std::function<void(DocumentWindow&)>;
@@ -640,8 +640,8 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
         path,
         [](bool on) {
-            kept_family_frames::setQuickRoute(true, 16);
-            kept_family_frames::setPutBackRoute(on);
+            kept_family_frames::quickRoute.set(true, 16);
+            kept_family_frames::putBackRoute.set(on);
         },
         steps, [] { return kept_family_frames::rowsPutBack(); });
     // The family's rows were put back several times, on the quick route only.

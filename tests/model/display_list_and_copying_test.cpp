@@ -449,7 +449,7 @@ std::vector<long> displayStateByPlace(ControllerTree& tree, const std::vector<Co
 // constants), in the flat and the dictionary form.
 std::vector<std::vector<long>> displayStatesOfARun(unsigned seed, bool quickRoute)
 {
-    display_rows::setQuickRoute(quickRoute);
+    display_rows::quickRoute.set(quickRoute);
     ControllerTree tree = randomDisplayTree(seed, 400);
     std::mt19937 random(seed * 104729u);
     const QString ownField = QString::fromUtf8("_field_item");
@@ -497,7 +497,7 @@ std::vector<std::vector<long>> displayStatesOfARun(unsigned seed, bool quickRout
         }
         states.push_back(displayStateByPlace(tree, rows));
     }
-    display_rows::setQuickRoute(true);
+    display_rows::quickRoute.set(true);
     return states;
 }
 

@@ -164,14 +164,14 @@ TEST(IdTable, MarkedInPiecesItIsThePlainTable)
     struct RouteRestored {
         ~RouteRestored()
         {
-            IdTable::setQuickRoute(true);
+            IdTable::quickRoute.set(true);
             IdTable::setMarkedInPiecesFrom((std::size_t(4) << 20) / 12);
         }
     } restored;
     for (const std::size_t reserved : {0, 1, 17, 1000, 70001}) {
         SCOPED_TRACE(reserved);
         auto made = [reserved](bool quick) {
-            IdTable::setQuickRoute(quick);
+            IdTable::quickRoute.set(quick);
             IdTable::setMarkedInPiecesFrom(1);
             std::mt19937_64 random(reserved);
             IdTable table;

@@ -653,7 +653,7 @@ std::vector<std::string> buildFamiliesForRoutes(ItemTree& tree, const std::strin
 
 // Restores the route of the statistics pass when a test leaves.
 struct StatisticsRouteRestorer {
-    ~StatisticsRouteRestorer() { AttributedItem::StatisticsPass::setQuickRoute(true); }
+    ~StatisticsRouteRestorer() { AttributedItem::StatisticsPass::quickRoute.set(true); }
 };
 
 } // namespace
@@ -679,11 +679,11 @@ TEST(ItemStatistics, WritingEachParentsTableOnceLeavesWhatSummingInTheTablesLeav
     };
     // `step` runs on both trees, the quick one with the route on.
     auto both = [&](const std::function<void(ItemTree&, AttributedItem*)>& step) {
-        AttributedItem::StatisticsPass::setQuickRoute(true);
+        AttributedItem::StatisticsPass::quickRoute.set(true);
         step(quick, quickBase);
-        AttributedItem::StatisticsPass::setQuickRoute(false);
+        AttributedItem::StatisticsPass::quickRoute.set(false);
         step(plain, plainBase);
-        AttributedItem::StatisticsPass::setQuickRoute(true);
+        AttributedItem::StatisticsPass::quickRoute.set(true);
     };
     // A whole outline, then a family whose head's parent is outside the pass.
     both([](ItemTree& tree, AttributedItem*) { tree.root->recursiveUpdateStatisticsFromItem(tree.root); });
@@ -753,9 +753,9 @@ namespace {
 struct HeadSumsRoutesRestorer {
     ~HeadSumsRoutesRestorer()
     {
-        head_sums::setQuickRoute(true);
-        AttributedItem::StatisticsPass::setQuickRoute(true);
-        head_sums::setSiblingFamiliesRoute(true);
+        head_sums::quickRoute.set(true);
+        AttributedItem::StatisticsPass::quickRoute.set(true);
+        head_sums::siblingFamiliesRoute.set(true);
     }
 };
 
@@ -802,7 +802,7 @@ TEST(ItemStatistics, AFlatFamilysHeadSummedRunByRunCountsAsSummedChildByChild)
     HeadSumsRoutesRestorer restore;
     // The route that writes each parent's table once does not sum into the head: the one taken
     // with user columns does.
-    AttributedItem::StatisticsPass::setQuickRoute(false);
+    AttributedItem::StatisticsPass::quickRoute.set(false);
     const QStringList fields {FieldItem, FieldText, FieldComment};
     auto build = [](ItemTree& tree, bool outsideTable) { return addRandomFamilies(tree, "head", "h", 20000, outsideTable); };
     for (const bool outsideTable : {false, true}) {
@@ -820,11 +820,11 @@ TEST(ItemStatistics, AFlatFamilysHeadSummedRunByRunCountsAsSummedChildByChild)
                 ASSERT_EQ(countsOf(quick[name], fields), countsOf(plain[name], fields)) << name;
         };
         for (const char* first : {"head", "root"}) {
-            head_sums::setQuickRoute(true);
+            head_sums::quickRoute.set(true);
             quick[first]->recursiveUpdateStatisticsFromItem(quick[first]);
-            head_sums::setQuickRoute(false);
+            head_sums::quickRoute.set(false);
             plain[first]->recursiveUpdateStatisticsFromItem(plain[first]);
-            head_sums::setQuickRoute(true);
+            head_sums::quickRoute.set(true);
             expectAlike(first);
         }
         EXPECT_GT(quick["head"]->statistic(StatFamilyItemCount, FieldItem), 16384);
@@ -866,11 +866,11 @@ TEST(ItemStatistics, NewFamiliesSummedIntoAnUnmetParentRunByRunCountAsOneByOne)
                 pass.update(item->asAttributedItem());
             pass.finish();
         };
-        head_sums::setSiblingFamiliesRoute(true);
+        head_sums::siblingFamiliesRoute.set(true);
         recount(quick);
-        head_sums::setSiblingFamiliesRoute(false);
+        head_sums::siblingFamiliesRoute.set(false);
         recount(plain);
-        head_sums::setSiblingFamiliesRoute(true);
+        head_sums::siblingFamiliesRoute.set(true);
         ASSERT_EQ(countsOf(quick["head"], fields), countsOf(plain["head"], fields));
         ASSERT_EQ(countsOf(quick.root, fields), countsOf(plain.root, fields));
         for (const std::string& name : names)

@@ -82,13 +82,13 @@ struct ReadOutcome {
 ReadOutcome readWithCopiesRoute(bool quick, const Ref<Dictionary>& items, const Ref<Array>& outline,
     const std::function<void(Document&)>& beforeLinking)
 {
-    link_copies::setQuickRoute(quick, 0);
+    link_copies::quickRoute.set(quick, 0);
     Document document;
     document.itemsFromItemsDictionary(Value(items).deepCopy().toDictionary());
     if (beforeLinking)
         beforeLinking(document);
     document.outlinesFromOutlineArray(Value(outline).deepCopy().toArray());
-    link_copies::setQuickRoute(true);
+    link_copies::quickRoute.set(true);
     document.outline().updateLevelTable();
     EXPECT_EQ(validateTree(document.outline(), false), "");
     ReadOutcome outcome;
@@ -246,10 +246,10 @@ TEST(PageBreaksLeftRoutes, BothRoutesFindThePageBreaksOfTheTopItemsFamilyOnly)
             Document document;
             document.itemsFromItemsDictionary(stored);
             document.outlinesFromOutlineArray(Value(outline).deepCopy().toArray());
-            page_breaks_left::setQuickRoute(quick);
+            page_breaks_left::quickRoute.set(quick);
             document.rebuildStyleSheetCacheFromItem(
                 document.outline().topItem(), nullptr, Document::Statistics::LeaveForLater);
-            page_breaks_left::setQuickRoute(true);
+            page_breaks_left::quickRoute.set(true);
             EXPECT_EQ(document.outline().hadPageBreaksWhenLeft(), c.expected);
         }
     }

@@ -422,7 +422,7 @@ TEST(OutlineRegister, LevelTableLeavesAttributeItemsOut)
 TEST(OutlineRegister, LevelTableRebuiltInPiecesAsInOnePass)
 {
     struct LevelRouteRestorer {
-        ~LevelRouteRestorer() { level_table::setQuickRoute(true); }
+        ~LevelRouteRestorer() { level_table::quickRoute.set(true); }
     } restorer;
     std::mt19937 random(41);
     Fixture f(0);
@@ -457,11 +457,11 @@ TEST(OutlineRegister, LevelTableRebuiltInPiecesAsInOnePass)
         }
         return table;
     };
-    level_table::setQuickRoute(false);
+    level_table::quickRoute.set(false);
     f.outline.updateLevelTable();
     const auto plain = levels(false);
     ASSERT_GE(plain[6].size(), 100u);
-    level_table::setQuickRoute(true);
+    level_table::quickRoute.set(true);
     f.outline.updateLevelTable();
     EXPECT_EQ(levels(false), plain);
 
@@ -473,7 +473,7 @@ TEST(OutlineRegister, LevelTableRebuiltInPiecesAsInOnePass)
             ++moved;
         }
     const auto afterMoves = levels(true);
-    level_table::setQuickRoute(false);
+    level_table::quickRoute.set(false);
     f.outline.updateLevelTable();
     EXPECT_EQ(afterMoves, levels(true));
     EXPECT_EQ(validateTree(f.outline), "");

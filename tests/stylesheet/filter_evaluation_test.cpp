@@ -568,7 +568,7 @@ TEST_F(FilterEvaluationTest, KeptLocalDaysAnswerAsConvertingEachDate)
     values.push_back(Value(AttributedString::create(QStringLiteral("2024-07-01"))));
 
     const auto answers = [&](bool quick) {
-        filter_dates::setQuickRoute(quick);
+        filter_dates::quickRoute.set(quick);
         std::vector<bool> result;
         for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
             ZoneScope scope(zone);
@@ -586,7 +586,7 @@ TEST_F(FilterEvaluationTest, KeptLocalDaysAnswerAsConvertingEachDate)
                     }
             }
         }
-        filter_dates::setQuickRoute(true);
+        filter_dates::quickRoute.set(true);
         return result;
     };
     const std::vector<bool> plain = answers(false);
@@ -634,7 +634,7 @@ TEST_F(FilterEvaluationTest, KeptFieldTypesAnswerAsReadingEachStylesheet)
         },
     };
     const auto answers = [&](bool quick) {
-        field_types::setQuickRoute(quick);
+        field_types::quickRoute.set(quick);
         std::vector<QString> types;
         std::vector<QStringList> selections;
         for (AttributedItem* item : {root, a, b, a1})
@@ -642,7 +642,7 @@ TEST_F(FilterEvaluationTest, KeptFieldTypesAnswerAsReadingEachStylesheet)
                 types.push_back(fieldTypeForItem(item, field));
         for (const Ref<Array>& list : rules)
             selections.push_back(selected(list));
-        field_types::setQuickRoute(true);
+        field_types::quickRoute.set(true);
         return std::pair {types, selections};
     };
     std::set<QString> typesSeen;

@@ -143,7 +143,7 @@ TEST(TextDrawing, ControlCharacterMarksOnlyForTextFieldsWhenAsked)
 TEST(TextDrawing, ShortTextsDrawnAgainKeepTheirLayoutAndDrawAsLaidOutAfresh)
 {
     struct RouteRestored {
-        ~RouteRestored() { KeptTextSystems::setRoute(true); }
+        ~RouteRestored() { KeptTextSystems::route.set(true); }
     } restored;
     TextDrawingManager& manager = TextDrawingManager::sharedInstance();
     auto draw = [&](const AttributedString& string, double width, int* layouts = nullptr) {
@@ -158,9 +158,9 @@ TEST(TextDrawing, ShortTextsDrawnAgainKeepTheirLayoutAndDrawAsLaidOutAfresh)
         return image;
     };
     auto fresh = [&](const AttributedString& string, double width) {
-        KeptTextSystems::setRoute(false);
+        KeptTextSystems::route.set(false);
         QImage image = draw(string, width);
-        KeptTextSystems::setRoute(true);
+        KeptTextSystems::route.set(true);
         return image;
     };
     const Ref<AttributedString> first = text(QStringLiteral("first text of a row"));
@@ -200,7 +200,7 @@ TEST(TextDrawing, ShortTextsDrawnAgainKeepTheirLayoutAndDrawAsLaidOutAfresh)
         false, false, nullptr);
     EXPECT_EQ(draw(*measured, 200, &layouts), fresh(*measured, 200));
     EXPECT_EQ(layouts, 0);
-    KeptTextSystems::setRoute(false);
+    KeptTextSystems::route.set(false);
     EXPECT_EQ(measurer.requiredSizeImpl(measured.get(), QSizeF(200, UnlimitedContainerHeight), nullptr, false,
                   false, nullptr),
         size);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
+
 namespace ziv::family_relayout {
 
 // Whether a row being laid out lays itself out again without bias only where its family or its
 // own label or checkbox changed since it last did (the program's route), or every time (the
 // plain one the tests compare it with).
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 
 } // namespace ziv::family_relayout

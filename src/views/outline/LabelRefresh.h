@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
 #include "toolbox/ThreadScope.h"
 
 #include <QString>
@@ -13,22 +14,19 @@ namespace ziv::label_refresh {
 // Whether changed rows are labelled again by the program's route (a label is read again only
 // where its labelling set it, a row without children is labelled without a walk) or by the
 // plain one the tests compare it with.
-void setQuickRoute(bool on);
-bool quickRoute();
+inline RouteSwitch quickRoute;
 
 // Whether a row without children whose cell is made while changed rows are labelled, and whose
 // label will be a handle, takes the handle's frame and leaves the handle to be made when the row
 // is laid out or its label read (the program's route), or has it made at once (the plain one
 // the tests compare it with).
-void setDueHandlesRoute(bool on);
-bool dueHandlesRoute();
+inline RouteSwitch dueHandlesRoute;
 
 // Whether the rows labelled together after a change of the outline's structure (a paste, its
 // redo, an undone deletion) read the margins, font sizes and list rules of their compiled
 // stylesheets once for all the rows holding each (the program's route), or each row from its own
 // item (the plain one the tests compare it with).
-void setSharedMarginsRoute(bool on);
-bool sharedMarginsRoute();
+inline RouteSwitch sharedMarginsRoute;
 
 // While one lives, a row whose cell was made in it, and labelled as it was made, is not labelled
 // a second time by the quick route with the same number and prefix, so long as no label was made

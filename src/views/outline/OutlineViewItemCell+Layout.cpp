@@ -14,7 +14,6 @@
 namespace ziv {
 
 namespace {
-bool familyRelayoutQuickRoute = true;
 
 // NSUnionRect: an empty rectangle (no width or no height) does not count.
 QRectF unionRect(const QRectF& a, const QRectF& b)
@@ -36,16 +35,6 @@ bool textIsEmpty(const Value& value)
 }
 
 } // namespace
-
-void family_relayout::setQuickRoute(bool on)
-{
-    familyRelayoutQuickRoute = on;
-}
-
-bool family_relayout::quickRoute()
-{
-    return familyRelayoutQuickRoute;
-}
 
 bool OutlineViewItemCell::indentIsAbsolute() const
 {
@@ -187,7 +176,7 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     // walk over its family): it is laid out again, as the walk lays it out now, where its
     // family or its own label changed since.
     ensureLabelsOf(item);
-    if (!inPrinting && (!familyRelayoutQuickRoute || !laidOutWithItsFamily()))
+    if (!inPrinting && (!family_relayout::quickRoute() || !laidOutWithItsFamily()))
         updateLayoutOfCellWithoutBias();
     // A row below the top rows is placed from its owner's frames. An owner never laid out (a
     // family reached from below, its parent's row not yet in view) is laid out first: the row

@@ -704,48 +704,6 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
 }
 
-namespace {
-bool quickLabelRoute = true;
-} // namespace
-
-void label_refresh::setQuickRoute(bool on)
-{
-    quickLabelRoute = on;
-}
-
-bool label_refresh::quickRoute()
-{
-    return quickLabelRoute;
-}
-
-namespace {
-bool dueHandlesOfRestoredRows = true;
-} // namespace
-
-void label_refresh::setDueHandlesRoute(bool on)
-{
-    dueHandlesOfRestoredRows = on;
-}
-
-bool label_refresh::dueHandlesRoute()
-{
-    return dueHandlesOfRestoredRows;
-}
-
-namespace {
-bool sharedMarginsOfLabelledRows = true;
-} // namespace
-
-void label_refresh::setSharedMarginsRoute(bool on)
-{
-    sharedMarginsOfLabelledRows = on;
-}
-
-bool label_refresh::sharedMarginsRoute()
-{
-    return sharedMarginsOfLabelledRows;
-}
-
 void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
 {
     MadeLabelKept* const madeLabelKept = current();
@@ -1323,14 +1281,8 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
 }
 
 namespace {
-bool quickFamilyFrameRuns = true;
 std::uint64_t rowsStackedInFamilyRuns = 0;
 } // namespace
-
-void family_frame_runs::setQuickRoute(bool on)
-{
-    quickFamilyFrameRuns = on;
-}
 
 std::uint64_t family_frame_runs::rowsStackedInRuns()
 {
@@ -1339,7 +1291,7 @@ std::uint64_t family_frame_runs::rowsStackedInRuns()
 
 void OutlineViewItemCell::StackedRows::setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
 {
-    if (!quickFamilyFrameRuns) {
+    if (!family_frame_runs::quickRoute()) {
         cell->setItemFrame(r);
         return;
     }

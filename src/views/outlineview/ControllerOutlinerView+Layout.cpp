@@ -465,20 +465,6 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
     return shiftAbove;
 }
 
-namespace {
-bool reorderMinimaQuickRoute = true;
-} // namespace
-
-void reorder_minima::setQuickRoute(bool on)
-{
-    reorderMinimaQuickRoute = on;
-}
-
-bool reorder_minima::quickRoute()
-{
-    return reorderMinimaQuickRoute;
-}
-
 bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
 {
     Outline& outline = _document->outline();
@@ -488,7 +474,7 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
     // Rows only put in another order within a chain that keeps its labels have the minima they
     // had: each row's own frames, and so its family's, do not depend on its place. Walking them
     // was a fifth of sorting 100,000 children.
-    const bool keepReordered = reorderMinimaQuickRoute && outline.hasChainsReorderedKeepingLayout();
+    const bool keepReordered = reorder_minima::quickRoute() && outline.hasChainsReorderedKeepingLayout();
     // The rows of such a chain are all handles: one whose label is still due (never labelled
     // since the document opened, as most rows of a large family) gets the frame it has now.
     const auto keepsItsMinima = [](OutlineItem* item) {
@@ -545,59 +531,19 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
 }
 
 namespace {
-bool quickShownFamiliesRoute = true;
-} // namespace
-
-void shown_families::setQuickRoute(bool on)
-{
-    quickShownFamiliesRoute = on;
-}
-
-bool shown_families::quickRoute()
-{
-    return quickShownFamiliesRoute;
-}
-
-namespace {
-bool quickListedRowStacking = true;
 std::uint64_t rowsStackedWhileListed = 0;
+std::uint64_t rowsFoundWithFramesKept = 0;
+std::uint64_t rowsPutBackCount = 0;
 } // namespace
-
-void listed_row_stacking::setQuickRoute(bool on)
-{
-    quickListedRowStacking = on;
-}
 
 std::uint64_t listed_row_stacking::rowsStackedAsListed()
 {
     return rowsStackedWhileListed;
 }
 
-namespace {
-bool quickKeptFamilyFrames = true;
-std::size_t leastKeptFamilyRows = 2048;
-std::uint64_t rowsFoundWithFramesKept = 0;
-} // namespace
-
-void kept_family_frames::setQuickRoute(bool on, std::size_t leastRows)
-{
-    quickKeptFamilyFrames = on;
-    leastKeptFamilyRows = leastRows;
-}
-
 std::uint64_t kept_family_frames::rowsFoundKept()
 {
     return rowsFoundWithFramesKept;
-}
-
-namespace {
-bool quickPutBack = true;
-std::uint64_t rowsPutBackCount = 0;
-} // namespace
-
-void kept_family_frames::setPutBackRoute(bool on)
-{
-    quickPutBack = on;
 }
 
 std::uint64_t kept_family_frames::rowsPutBack()
@@ -648,26 +594,8 @@ void ControllerOutlinerView::forgetMeasuredRows(ControllerItem* const* first, si
 }
 
 namespace {
-bool quickRowCellsRoute = true;
-std::size_t leastRowsWithoutCells = 4096;
 std::size_t rowCellsMadeAtOnce = 0;
 } // namespace
-
-void row_cells::setQuickRoute(bool on, std::size_t leastRows)
-{
-    quickRowCellsRoute = on;
-    leastRowsWithoutCells = leastRows;
-}
-
-bool row_cells::quickRoute()
-{
-    return quickRowCellsRoute;
-}
-
-std::size_t row_cells::leastRows()
-{
-    return leastRowsWithoutCells;
-}
 
 std::size_t row_cells::rowsMadeAtOnce()
 {
@@ -675,8 +603,6 @@ std::size_t row_cells::rowsMadeAtOnce()
 }
 
 namespace {
-bool quickLinksAheadRoute = true;
-std::size_t leastTopRowsForLinksAhead = 4096;
 std::atomic<std::size_t> rowsGivenLinksRoomAhead {0};
 
 // Top rows a helper takes at a time: small enough that a few large expanded families do not leave
@@ -717,14 +643,14 @@ std::size_t makeLinksRoomBelow(OutlineItem* const* begin, OutlineItem* const* en
 // along their chain.
 void makeLinksRoomAhead(Outline& outline, OutlineItem* topItem, OutlineItem* firstTopRow, bool showInvisibleItems)
 {
-    if (!quickLinksAheadRoute || !firstTopRow || firstTopRow->isAttributeItem())
+    if (!links_ahead::quickRoute() || !firstTopRow || firstTopRow->isAttributeItem())
         return;
     const int level = firstTopRow->indentLevel();
-    if (level < 0 || outline.countForLevel(level) < leastTopRowsForLinksAhead)
+    if (level < 0 || outline.countForLevel(level) < links_ahead::quickRoute.least())
         return;
     std::vector<OutlineItem*> topRows = outline.itemsForLevel(level);
     std::erase_if(topRows, [topItem](const OutlineItem* item) { return item->parentStored() != topItem; });
-    if (topRows.size() < leastTopRowsForLinksAhead)
+    if (topRows.size() < links_ahead::quickRoute.least())
         return;
     const std::size_t pieces = (topRows.size() + TopRowsPerLinksPiece - 1) / TopRowsPerLinksPiece;
     runPiecesInParallel(pieces, [&](std::size_t piece) {
@@ -736,12 +662,6 @@ void makeLinksRoomAhead(Outline& outline, OutlineItem* topItem, OutlineItem* fir
     });
 }
 } // namespace
-
-void links_ahead::setQuickRoute(bool on, std::size_t leastTopRows)
-{
-    quickLinksAheadRoute = on;
-    leastTopRowsForLinksAhead = leastTopRows;
-}
 
 std::size_t links_ahead::rowsGivenRoomAhead()
 {
@@ -812,10 +732,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         {
             const OutlineViewItemCell::WalkFollows walk;
             // A long outline just opened has hundreds of thousands of rows without cells.
-            if (row_cells::quickRoute() && displayed.size() >= row_cells::leastRows()
+            if (row_cells::quickRoute() && displayed.size() >= row_cells::quickRoute.least()
                 && OutlineViewItemCell::rowCellsMaker())
                 rowCellsMadeAtOnce += OutlineViewItemCell::rowCellsMaker()(
-                    displayed.data(), displayed.size(), row_cells::leastRows());
+                    displayed.data(), displayed.size(), row_cells::quickRoute.least());
             for (ControllerItem* item : displayed)
                 cellOf(item);
         }
@@ -1229,13 +1149,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         // A family kept as it stands: nothing changed a row since, and the item's row is where
         // it was.
         const auto standsAsKept = [&](const KeptFamily& kept) {
-            return quickKeptFamilyFrames && kept.item == item && kept.changes == changesAtStart && itemCell
+            return kept_family_frames::quickRoute() && kept.item == item && kept.changes == changesAtStart && itemCell
                 && kept.layoutWidth == _layoutWidth && kept.showInvisible == showInvisible
                 && sameFrame(itemCell->itemFrame(), kept.itemFrame);
         };
         const bool collapsingKept = !expanding && standsAsKept(stackedBefore);
         const bool expandingKept = expanding && standsAsKept(collapsedBefore)
-            && collapsedBefore.rows.size() >= std::max<size_t>(leastKeptFamilyRows, 1);
+            && collapsedBefore.rows.size() >= std::max<size_t>(kept_family_frames::quickRoute.least(), 1);
         // Rows kept as a walk listed them are listed so still while no link of the outline and
         // no row decision of any item but this one changed since.
         const auto listedAsWalked = [&](const KeptFamily& kept) {
@@ -1243,7 +1163,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                 && row_decisions::onlyItemChangedBetween(kept.decisions, decisionsAtStart, item);
         };
         // The rows a walk would list are those that went: they are put back as they stand.
-        const bool puttingBack = expandingKept && quickPutBack && listedAsWalked(collapsedBefore);
+        const bool puttingBack = expandingKept && kept_family_frames::putBackRoute() && listedAsWalked(collapsedBefore);
         if (collapsingKept)
             keeping.descendantsFrame = itemCell->descendantsFrame();
         const std::map<float, size_t> widthsBefore = expanding ? _rowWidths : std::map<float, size_t> {};
@@ -1252,7 +1172,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         StackAsListed asListed(displayed, index, y, stackedRows, widths, absoluteRowShown, average, _layoutWidth);
         // Stacking as listed reaches the cells of the item and its ancestors: each must have one
         // already, or it would be made while the walk runs instead of after it.
-        bool listing = quickListedRowStacking;
+        bool listing = listed_row_stacking::quickRoute();
         for (const OutlineItem* up = item; up && listing; up = up->parentStored())
             listing = up->outlineViewCell() != nullptr;
         if (listing)
@@ -1335,7 +1255,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         widths.finish();
         // A large family stacked afresh, or found kept, is kept for its collapse; one collapsed
         // from such a family is kept with the rows that went, for its expansion.
-        if (quickKeptFamilyFrames && itemCell && splice.removed == 0 && splice.inserted >= leastKeptFamilyRows
+        if (kept_family_frames::quickRoute() && itemCell && splice.removed == 0 && splice.inserted >= kept_family_frames::quickRoute.least()
             && splice.inserted > 0) {
             keeping.item = item;
             keeping.end = y;
@@ -1353,7 +1273,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                         keeping.widths.erase(counted);
                 }
             }
-        } else if (collapsingKept && splice.inserted == 0 && splice.removed >= leastKeptFamilyRows
+        } else if (collapsingKept && splice.inserted == 0 && splice.removed >= kept_family_frames::quickRoute.least()
             && splice.removed > 0 && lagFromBefore >= splice.start + splice.removed) {
             keeping.item = item;
             keeping.end = stackedBefore.end;

@@ -2,29 +2,15 @@
 
 namespace ziv {
 
-namespace {
-bool keptTextSystems = true;
-} // namespace
-
 KeptTextSystems& KeptTextSystems::shared()
 {
     static KeptTextSystems kept;
     return kept;
 }
 
-void KeptTextSystems::setRoute(bool on)
-{
-    keptTextSystems = on;
-}
-
-bool KeptTextSystems::route()
-{
-    return keptTextSystems;
-}
-
 TextSystem* KeptTextSystems::systemFor(const AttributedString& string)
 {
-    if (!keptTextSystems)
+    if (!route())
         return nullptr;
     if (const auto found = _byIdentity.find(string.identity()); found != _byIdentity.end()) {
         _entries.splice(_entries.begin(), _entries, found->second);

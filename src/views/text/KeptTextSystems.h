@@ -3,6 +3,7 @@
 // for the selection, or drawn after its rows were measured meets the same texts again.
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
 #include "views/text/TextSystem.h"
 
 #include <cstdint>
@@ -28,8 +29,7 @@ public:
     // to be given the string by the caller; off, null (the caller lays the text into its own).
     TextSystem* systemFor(const AttributedString& string);
 
-    static void setRoute(bool on);
-    static bool route();
+    static inline RouteSwitch route;
 
 private:
     // Most recent first, found by the strings' identities. A string's identity is never reused,
