@@ -296,6 +296,16 @@ QString writeKeptFamilyTree(const QString& folder)
 
 using StepsOfWindow = std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>;
 
+// Scrolls the outline to its end and clicks the text of the named row, far down.
+void scrollToEndAndClick(DocumentWindow& window, const char* name)
+{
+    scrollOutlineToEnd(window);
+    QApplication::processEvents();
+    paneOf(window)->repaint();
+    QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
+        itemTextPoint(window, itemNamed(window, QString::fromLatin1(name))));
+}
+
 // Steps over the mixed tree with its long family (writeMixedTree(folder, true)) that stack rows
 // every way a window stacks them: families expanded again and nested, rows hidden, filtered, with
 // checkboxes, attribute rows, notes, numbered labels and an absolute indent; then scrolled to the
@@ -346,13 +356,7 @@ StepsOfWindow stackingSteps()
                 window.documentController().setExpansionState(true, itemsNamed(window, {"pie long"}));
             }},
         {"scrolled to the end, a row far down clicked",
-            [](DocumentWindow& window) {
-                scrollOutlineToEnd(window);
-                QApplication::processEvents();
-                paneOf(window)->repaint();
-                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
-                    itemTextPoint(window, itemNamed(window, QStringLiteral("pie long 88"))));
-            }},
+            [](DocumentWindow& window) { scrollToEndAndClick(window, "pie long 88"); }},
         {"laid out again",
             [](DocumentWindow& window) {
                 window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
@@ -554,13 +558,7 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
                 toggleLong({true})(window);
             }},
         {"scrolled to the end, a row far down clicked",
-            [](DocumentWindow& window) {
-                scrollOutlineToEnd(window);
-                QApplication::processEvents();
-                paneOf(window)->repaint();
-                QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {},
-                    itemTextPoint(window, itemNamed(window, QStringLiteral("pie long 110"))));
-            }},
+            [](DocumentWindow& window) { scrollToEndAndClick(window, "pie long 110"); }},
         {"collapsed and expanded at the end", toggleLong({false, true})},
         {"laid out again",
             [](DocumentWindow& window) {
