@@ -48,9 +48,6 @@ const QStringList& allSides()
 
 constexpr unsigned ShiftAndOption = ModifierFlag::Shift | ModifierFlag::Option;
 
-bool foundRulesReused = true;
-
-
 Ref<Dictionary> boxWithEmptySides()
 {
     Ref<Dictionary> box = Dictionary::create();
@@ -492,11 +489,6 @@ bool ControllerDocument::canApplyBorders() const
 
 // --- Attribute changes ---
 
-void border_rules::setFoundRulesReused(bool on)
-{
-    foundRulesReused = on;
-}
-
 bool ControllerDocument::changeBorderAttribute(const QString& attribute, const Value& value)
 {
     ControllerItem* top = rootItem();
@@ -665,7 +657,7 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     } lastFound;
     auto ownBorder = [&](ControllerItem* item, const QString& field, bool column) {
         const Ref<Array> rules = ownRulesSharingRules(item, field, columnsDictionary);
-        if (foundRulesReused && rules && lastFound.rules && lastFound.column == column
+        if (border_rules::foundRulesReused() && rules && lastFound.rules && lastFound.column == column
             && sameRuleObjects(*rules, *lastFound.rules))
             return lastFound.border;
         Ref<Dictionary> border = ruleForFormatInRules(kBorder, 0, column ? 999 : 0, rules, true, false);

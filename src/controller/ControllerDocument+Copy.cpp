@@ -7,6 +7,7 @@
 #include "controller/CopyRecords.h"
 #include "controller/PasteboardDecoders.h"
 #include "controller/SelectionEntries.h"
+#include "document/PackageCleanup.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -521,18 +522,6 @@ void buildLookupsOf(const Ref<AttributedString>& text)
     }
 }
 
-// Whether a text holds the attributes that a text leaving its package has converted (see
-// ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes): without them that does nothing.
-bool holdsConvertedAttachments(const AttributedString& text)
-{
-    for (qsizetype i = 0; i < text.runCount(); ++i) {
-        const Ref<Dictionary>& attributes = text.runAttributes(i);
-        if (attributes->containsKey(AttachmentAttributeName) || attributes->containsKey(QURImageFileAttributeName))
-            return true;
-    }
-    return false;
-}
-
 // The cells of a copy's texts in order, with what each needs of its item and of the window,
 // read in one walk: both texts are put together after it from these alone (with the records
 // archived meanwhile, see CopiedRecordsJob). Only the walk reads the items: the texts of a large
@@ -663,7 +652,8 @@ private:
             try {
                 text = AttributedString::create();
                 buildCells(*text, partPlain, p * partSize, std::min(cells, (p + 1) * partSize));
-                attached = holdsConvertedAttachments(*text);
+                // Without these the conversion of a text leaving its package does nothing.
+                attached = holdsFileAttributes(*text);
             } catch (...) {
                 failure = std::current_exception();
             }

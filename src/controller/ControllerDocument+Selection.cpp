@@ -394,18 +394,21 @@ Ref<Array> ControllerDocument::displayedSelectedObjects() const
         ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
         if (!item || !item->isShown())
             continue;
-        // The item field is the whole row, shown with it: it has no column of its own, and
-        // asking for one dropped every whole item selected (by a paste, a command) at the end of
-        // a change, so that undoing a deletion brought the items back unselected.
-        const QString field = fieldOf(*entry);
-        if (!field.isNull() && field != FieldItem) {
-            Ref<Dictionary> column = columnManager().columnsDictionaryForField(field);
-            if (!column || !column->boolForKey(QStringLiteral("visible")))
-                continue;
-        }
-        shown->addObject(entry);
+        if (isSelectedFieldShown(fieldOf(*entry)))
+            shown->addObject(entry);
     }
     return shown;
+}
+
+bool ControllerDocument::isSelectedFieldShown(const QString& field) const
+{
+    // Asking the item field for a column dropped every whole item selected (by a paste, a
+    // command) at the end of a change, so that undoing a deletion brought the items back
+    // unselected.
+    if (field.isNull() || field == FieldItem)
+        return true;
+    const Ref<Dictionary> column = columnManager().columnsDictionaryForField(field);
+    return column && column->boolForKey(QStringLiteral("visible"));
 }
 
 std::vector<ControllerItem*> ControllerDocument::selectedItemsIncludingItemAtCursor() const

@@ -840,8 +840,7 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                 return false;
             if (FieldEditor* editor = c.textview(); editor && editor->editingItem())
                 return false;
-            Columns& columns = c.columnManager();
-            QString visibleField; // the last field found in a visible column
+            QString visibleField; // the last field found shown
             QString firstField;
             bool multiFields = false;
             size_t itemFields = 0;
@@ -867,10 +866,8 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                     return false;
                 previousSerial = serial;
                 const QString field = fieldOf(*entry);
-                // The item field is shown with its row, as the shown selection has it.
-                if (!field.isNull() && field != FieldItem && field != visibleField) {
-                    const Ref<Dictionary> column = columns.columnsDictionaryForField(field);
-                    if (!column || !column->boolForKey(QStringLiteral("visible")))
+                if (field != visibleField) {
+                    if (!c.isSelectedFieldShown(field))
                         return false;
                     visibleField = field;
                 }

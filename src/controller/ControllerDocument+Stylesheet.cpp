@@ -71,11 +71,6 @@ bool recordedFilteredFlagsKept = true;
 bool recordAnsweredWithoutTimeKept = true;
 bool filterRefreshNarrowed = true;
 int filterRefreshNarrowedCount = 0;
-bool textsKeptUnchanged = true;
-bool alikeItemsShareEntries = true;
-bool ownRulesReadOnce = true;
-bool alikeRunsMergedOnce = true;
-bool unchangedItemsToldByRun = true;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
 std::vector<Value> rulesBesideFilters(const Value& rules)
@@ -561,7 +556,7 @@ public:
         // here shows a text, which is what marks one in place.
         ItemEntries entries;
         ItemEntries now;
-        if (unchangedItemsToldByRun && copyRun(*item, _run)) {
+        if (style_records::unchangedItemsToldByRun() && copyRun(*item, _run)) {
             // Most items of a set on the top item come out as they were: their run, copied before
             // and compared after, tells them for a fraction of reading their entries twice.
             const RunReleased released {_run};
@@ -763,7 +758,8 @@ public:
         }
         // The entry is made when the operation ends, if the item's changes are not alike to
         // those of the item recorded before it (keepOnlyChangedEntries).
-        ItemRecord& held = alikeItemsShareEntries ? *_entries.tryEmplace(item).first : heldFor(item, QString());
+        ItemRecord& held = style_records::alikeItemsShareEntries() ? *_entries.tryEmplace(item).first
+                                                                   : heldFor(item, QString());
         for (const Snapshot& snapshot : held.snapshots)
             if (sameName(snapshot.field, field))
                 return;
@@ -881,7 +877,7 @@ std::vector<Dictionary::Entry> replacedEntries(const std::vector<Dictionary::Ent
     auto same = [&old, &texts](size_t o, const Value& current) {
         if (old[o].value.isIdenticalTo(current))
             return true;
-        if (!textsKeptUnchanged)
+        if (!style_records::unchangedTextsLeftOut())
             return false;
         for (const auto& [place, text] : texts)
             if (place == o)
@@ -1219,31 +1215,6 @@ QString timeZoneOfAnswers()
 
 } // namespace
 
-void style_records::setUnchangedTextsLeftOut(bool on)
-{
-    textsKeptUnchanged = on;
-}
-
-void style_records::setOwnRulesReadOnce(bool on)
-{
-    ownRulesReadOnce = on;
-}
-
-void style_records::setAlikeItemsShareEntries(bool on)
-{
-    alikeItemsShareEntries = on;
-}
-
-void style_records::setAlikeRunsMergedOnce(bool on)
-{
-    alikeRunsMergedOnce = on;
-}
-
-void style_records::setUnchangedItemsToldByRun(bool on)
-{
-    unchangedItemsToldByRun = on;
-}
-
 // --- Helpers of the style groups ---
 
 ControllerItem* ControllerDocument::ownItemWithPointer(const Ref<Dictionary>& pointer) const
@@ -1460,14 +1431,15 @@ bool ControllerDocument::changeStyleSheetRules(
     };
     // What writing `now` in place of the field's own rules `was` changes: whether the item comes
     // to hold rules there or ceases to, and whether the rules that came or went reach below the
-    // item's own level (its family is compiled again).
+    // item's own level (its family is compiled again), asked only when `askFamily`.
     struct OwnRulesChange {
         bool held = false;
         bool family = false;
     };
-    auto ownRulesChange = [&holdsRules, &columnsDictionary](const Value& was, const Value& now, const QString& field) {
+    auto ownRulesChange = [&holdsRules, &columnsDictionary](
+                              const Value& was, const Value& now, const QString& field, bool askFamily) {
         OwnRulesChange change {holdsRules(was) != holdsRules(now), false};
-        if (isRuleField(field, columnsDictionary))
+        if (askFamily && isRuleField(field, columnsDictionary))
             change.family = rulesDifferBelowOwnLevel(
                 holdsRules(was) ? was.toArray() : Ref<Array>(), holdsRules(now) ? now.toArray() : Ref<Array>());
         return change;
@@ -1485,7 +1457,8 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<AlikeRun> runs;
     // The run each target takes its list from, -1 for a target merged on its own.
     std::vector<int> runOf(targets.size(), -1);
-    const bool runsMerged = alikeRunsMergedOnce && ownRulesReadOnce && !wholeSet && requestsRead.size() == 1;
+    const bool runsMerged = style_records::alikeRunsMergedOnce() && style_records::ownRulesReadOnce()
+        && !wholeSet && requestsRead.size() == 1;
     // A target in a run is its item's only one (an item's targets come together), not the top item
     // (whose family is always compiled again) and no clone that shares its stylesheets.
     auto mayJoinRun = [&targets, top](size_t i) {
@@ -1539,7 +1512,7 @@ bool ControllerDocument::changeStyleSheetRules(
                     const Ref<Dictionary> entry = set->dictionaryForKey(field);
                     const Value now = entry ? entry->objectForKey(EntryStylesheet) : Value();
                     runs.push_back({rule.get(), field, was, now.isArray() ? now.toArray()->mutableCopy() : Ref<Array>(),
-                        ownRulesChange(was, now, field)});
+                        ownRulesChange(was, now, field, true)});
                 }
             }
             fieldRecord.store(target.item, field);
@@ -1621,7 +1594,7 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         const Ref<Dictionary> set = *newSets.find(target.item);
         const QStringList setFields = set->allKeys();
-        if (ownRulesReadOnce && !wholeSet) {
+        if (style_records::ownRulesReadOnce() && !wholeSet) {
             // Each field's own rules read once before they are written, and taken after from the
             // set that writes them: read four times for each item, they cost a part of a border
             // given to many.
@@ -1634,7 +1607,8 @@ bool ControllerDocument::changeStyleSheetRules(
                                       && sameName(entry->stringForKey(EntryField), field)
                     ? entry->objectForKey(EntryStylesheet)
                     : was;
-                const OwnRulesChange change = ownRulesChange(was, now, field);
+                // Comparing the rules is left out once the family is compiled again anyway.
+                const OwnRulesChange change = ownRulesChange(was, now, field, !reachesFamily);
                 heldChanged |= change.held;
                 reachesFamily |= change.family;
             }
@@ -1944,7 +1918,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     for (const Resolved& resolved : entries) {
         ControllerItem* item = resolved.item;
         const Ref<Dictionary> changedHere = resolved.entry->dictionaryForKey(kChangedEntries);
-        const bool sharable = alikeItemsShareEntries && changedHere && resolved.entry->dictionaryForKey(kFields)->isEmpty();
+        const bool sharable = style_records::alikeItemsShareEntries() && changedHere
+            && resolved.entry->dictionaryForKey(kFields)->isEmpty();
         if (sharable && redoLeader && redoLeaderFrom == resolved.entry) {
             valuesNow(item, *changedHere);
             bool same = values.size() == leaderValues.size();

@@ -208,6 +208,9 @@ public:
     Ref<Array> selectedRowsInPointers(const Ref<Array>& pointers) const;
     Ref<Array> selectedFieldsIncludingCursor() const;
     Ref<Array> displayedSelectedObjects() const;
+    // Whether a selection entry's field is shown: the item field (or none) is the whole row, shown
+    // with it, without a column of its own; any other field by its column.
+    bool isSelectedFieldShown(const QString& field) const;
     std::vector<ControllerItem*> selectedItemsIncludingItemAtCursor() const;
     std::vector<ControllerItem*> selectedItemsFamilyIncludingItemAtCursor(bool family = false) const;
     std::vector<ControllerItem*> selectedItemsAndDescendants(bool all = false) const;

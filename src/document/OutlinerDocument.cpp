@@ -561,11 +561,9 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
     std::vector<Range> ranges;
     if (editing) {
         ranges = _window->selectedRanges();
-        if (!_window->endEditingForSave(editing)) {
+        if (!_window->endEditingForSave(editing))
             ADVANCED_LOG("writeToURL 1: Caught %@: %@", QStringLiteral("EditingEnd"),
                 QStringLiteral("the field editor did not end editing"));
-            _window->forceStoreCurrentEditingTextToItem();
-        }
     }
     if ((previousPath.isEmpty() || !QFileInfo::exists(previousPath))
         && outline.modifiedItems()->count() < outline.count())

@@ -38,20 +38,6 @@ std::vector<AttachedRun> attachedRunsOf(const AttributedString& text, const QStr
     return runs;
 }
 
-// Asked of every text a copy record holds, nearly all without an attached file: told run by
-// run, where gathering the ranges of each attribute cost a copy's record makers a tenth of their
-// time.
-bool holdsFileAttributes(const AttributedString& text)
-{
-    for (qsizetype i = 0; i < text.runCount(); ++i) {
-        const Dictionary& attributes = *text.runAttributes(i);
-        if (!attributes.objectForKey(AttachmentAttributeName).isNil()
-            || !attributes.objectForKey(QURImageFileAttributeName).isNil())
-            return true;
-    }
-    return false;
-}
-
 Ref<FileWrapper> linkOf(const Ref<FileWrapper>& wrapper)
 {
     return wrapper && wrapper->isSymbolicLink() && !wrapper->symbolicLinkDestination().isEmpty() ? wrapper
@@ -165,6 +151,17 @@ Ref<FileWrapper> regularWrapperFromLink(const Ref<FileWrapper>& link, const QStr
 }
 
 } // namespace
+
+bool holdsFileAttributes(const AttributedString& text)
+{
+    for (qsizetype i = 0; i < text.runCount(); ++i) {
+        const Ref<Dictionary>& attributes = text.runAttributes(i);
+        if (attributes->containsKey(AttachmentAttributeName)
+            || attributes->containsKey(QURImageFileAttributeName))
+            return true;
+    }
+    return false;
+}
 
 bool isAttachedFileNameInPackage(const QString& name)
 {

@@ -20,6 +20,11 @@ bool isAttachedFileNameInPackage(const QString& name);
 // name are touched; links are never followed, folders and data files are always kept.
 void removeUnlinkedFilesFromPackage(const Ref<Dictionary>& itemDictionary, const QString& packagePath);
 
+// Whether a text holds an attachment or a "QUR image file attribute name", the runs the conversion
+// below works on: nearly every text holds neither, and telling so run by run is cheap where
+// gathering the ranges of each attribute is not (a copy asks it of every text it holds).
+bool holdsFileAttributes(const AttributedString& text);
+
 // Replaces, in place, every link file wrapper of an attachment (or of "QUR image file attribute
 // name", whose link becomes the run's attachment) that leads to a readable regular file with an
 // attachment holding that file's bytes. Answers the same string. Only links into the document's

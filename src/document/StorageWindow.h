@@ -34,8 +34,15 @@ public:
         return true;
     }
     // Ends editing the item for a save, which resumes it after writing: the typing stays one undo
-    // step, given when the field is left.
-    virtual bool endEditingForSave(OutlineItem* item) { return setEditingWoUndo(false, item, true); }
+    // step, given when the field is left. The text is stored either way; answers false when the
+    // editing did not end.
+    virtual bool endEditingForSave(OutlineItem* item)
+    {
+        if (setEditingWoUndo(false, item, true))
+            return true;
+        forceStoreCurrentEditingTextToItem();
+        return false;
+    }
     virtual std::vector<Range> selectedRanges() { return {}; }
     virtual void setSelectedRangesWithoutScroll(const std::vector<Range>& /*ranges*/) { }
 

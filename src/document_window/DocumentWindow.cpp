@@ -1407,6 +1407,8 @@ bool DocumentWindow::endEditingForSave(OutlineItem* item)
         return false;
     bool ended = false;
     _textView->endEditingForSave([&] { ended = setEditingWoUndo(false, item, true); });
+    if (!ended)
+        _textView->storeKeepingTypingUndo();
     return ended;
 }
 

@@ -921,13 +921,20 @@ void Outline::addAddedItem(OutlineItem* item)
 
 void Outline::reserveForAddedItems(std::size_t count)
 {
+    // Callers reserve in loops (a family for each clone member): the lists keep growing by
+    // doubling (as the tables do), where reserving the exact size would move them each time.
+    const auto grow = [count](auto& list) {
+        const std::size_t wanted = list.size() + count;
+        if (wanted > list.capacity())
+            list.reserve(std::max(wanted, 2 * list.capacity()));
+    };
     _itemIdDictionary.reserve(std::size_t(_itemIdDictionary.count()) + count);
     _addedItemsDict.reserve(std::size_t(_addedItemsDict.count()) + count);
-    _addedItems.reserve(_addedItems.size() + count);
+    grow(_addedItems);
     _changedItemsDict.reserve(std::size_t(_changedItemsDict.count()) + count);
     _modifiedIdsRecorded.reserve(_modifiedIdsRecorded.size() + count);
     if (addedIdsListedWhenRead)
-        _modifiedIdsToList.reserve(_modifiedIdsToList.size() + count);
+        grow(_modifiedIdsToList);
 }
 
 void Outline::listIdsNotedOnAdding() const

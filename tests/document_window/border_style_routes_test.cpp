@@ -333,7 +333,7 @@ TEST(BorderStyleRoutes, SharedCascadeListsCompileAsListsOfTheirOwn)
 }
 
 struct TextsRouteRestored {
-    ~TextsRouteRestored() { style_records::setUnchangedTextsLeftOut(true); }
+    ~TextsRouteRestored() { style_records::unchangedTextsLeftOut.set(true); }
 };
 
 // The text objects of the items' text fields, by name.
@@ -359,7 +359,7 @@ TEST(BorderStyleRoutes, UnchangedTextsStayThroughUndoAndChangedOnesComeBack)
 
     for (const bool bold : {false, true}) {
         auto history = [&](bool quick) {
-            RouteWindow route(path, quick, [](bool on) { style_records::setUnchangedTextsLeftOut(on); });
+            RouteWindow route(path, quick, [](bool on) { style_records::unchangedTextsLeftOut.set(on); });
             EXPECT_TRUE(route.open->opened);
             DocumentWindow& window = route.window();
             route.run([&](DocumentWindow& w) {
@@ -401,7 +401,7 @@ TEST(BorderStyleRoutes, UnchangedTextsStayThroughUndoAndChangedOnesComeBack)
 }
 
 struct AlikeEntriesRouteRestored {
-    ~AlikeEntriesRouteRestored() { style_records::setAlikeItemsShareEntries(true); }
+    ~AlikeEntriesRouteRestored() { style_records::alikeItemsShareEntries.set(true); }
 };
 
 // The rule lists of the items' text fields that another of them holds too.
@@ -438,7 +438,7 @@ TEST(BorderStyleRoutes, AlikeItemsSharingRecordsUndoAndRedoAsEntriesOfTheirOwn)
     bordered.removeAll(QStringLiteral("rbare"));
 
     auto history = [&](bool quick) {
-        RouteWindow route(path, quick, [](bool on) { style_records::setAlikeItemsShareEntries(on); });
+        RouteWindow route(path, quick, [](bool on) { style_records::alikeItemsShareEntries.set(on); });
         EXPECT_TRUE(route.open->opened);
         DocumentWindow& window = route.window();
         route.run([&](DocumentWindow& w) {
@@ -483,7 +483,7 @@ TEST(BorderStyleRoutes, AlikeItemsSharingRecordsUndoAndRedoAsEntriesOfTheirOwn)
 }
 
 struct OwnRulesReadRouteRestored {
-    ~OwnRulesReadRouteRestored() { style_records::setOwnRulesReadOnce(true); }
+    ~OwnRulesReadRouteRestored() { style_records::ownRulesReadOnce.set(true); }
 };
 
 // A rule given to the text field of each named item in one change, with a second rule beside it
@@ -575,23 +575,28 @@ TEST(BorderStyleRoutes, OwnRulesReadOnceCompileUndoAndRedoAsReadAgain)
     ASSERT_FALSE(path.isEmpty());
     const QStringList& names = kRecordRouteNames;
     const Value green(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0));
-    expectRecordRoutesAlike(path, kRecordRouteBordered, [](bool on) { style_records::setOwnRulesReadOnce(on); },
+    expectRecordRoutesAlike(path, kRecordRouteBordered,
+        [](bool on) { style_records::ownRulesReadOnce.set(on); },
         {
-            {"border style", [&](DocumentWindow& w) {
-                 selectTextsOf(w, names);
-                 w.documentController().setBorderTypeOfSelectedFields(2);
-             }},
-            {"background to families", [&](DocumentWindow& w) {
-                 styleTextsOf(w, {QStringLiteral("u1"), QStringLiteral("ufam"), QStringLiteral("ubare")},
-                     textRuleOf(FormatBackgroundColor, 1, green));
-             }},
-            {"background to own level", [&](DocumentWindow& w) {
-                 styleTextsOf(w, names, textRuleOf(FormatBackgroundColor, 0, green));
-             }},
-            {"box again", [&](DocumentWindow& w) {
-                 selectTextsOf(w, {QStringLiteral("u2"), QStringLiteral("ufam"), QStringLiteral("ubare")});
-                 w.documentController().setLineAt(9 * 100 + 1);
-             }},
+            {"border style",
+                [&](DocumentWindow& w) {
+                    selectTextsOf(w, names);
+                    w.documentController().setBorderTypeOfSelectedFields(2);
+                }},
+            {"background to families",
+                [&](DocumentWindow& w) {
+                    styleTextsOf(w, {QStringLiteral("u1"), QStringLiteral("ufam"), QStringLiteral("ubare")},
+                        textRuleOf(FormatBackgroundColor, 1, green));
+                }},
+            {"background to own level",
+                [&](DocumentWindow& w) {
+                    styleTextsOf(w, names, textRuleOf(FormatBackgroundColor, 0, green));
+                }},
+            {"box again",
+                [&](DocumentWindow& w) {
+                    selectTextsOf(w, {QStringLiteral("u2"), QStringLiteral("ufam"), QStringLiteral("ubare")});
+                    w.documentController().setLineAt(9 * 100 + 1);
+                }},
         });
 }
 
@@ -603,7 +608,7 @@ Ref<Dictionary> dashedTopAndBottom()
 }
 
 struct AlikeRunsRouteRestored {
-    ~AlikeRunsRouteRestored() { style_records::setAlikeRunsMergedOnce(true); }
+    ~AlikeRunsRouteRestored() { style_records::alikeRunsMergedOnce.set(true); }
 };
 
 // Runs of fields in a row holding the same rule objects, merged once, broken by a boxed field with
@@ -626,31 +631,37 @@ TEST(BorderStyleRoutes, AlikeRunsMergedOnceCompileUndoAndRedoAsMergedOneByOne)
         QStringLiteral("rfam"), QStringLiteral("rf1"), QStringLiteral("r5")};
     const Value green(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0));
     const Ref<Dictionary> twoSides = dashedTopAndBottom();
-    expectRecordRoutesAlike(path, bordered, [](bool on) { style_records::setAlikeRunsMergedOnce(on); },
+    expectRecordRoutesAlike(
+        path, bordered, [](bool on) { style_records::alikeRunsMergedOnce.set(on); },
         {
-            {"border style", [&](DocumentWindow& w) {
-                 selectTextsOf(w, names);
-                 w.documentController().setBorderTypeOfSelectedFields(1);
-             }},
-            {"background to families", [&](DocumentWindow& w) {
-                 styleTextsOf(w,
-                     {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("rc"), QStringLiteral("r3"),
-                         QStringLiteral("rfam"), QStringLiteral("rf1")},
-                     textRuleOf(FormatBackgroundColor, 1, green));
-             }},
-            {"background to own level", [&](DocumentWindow& w) {
-                 styleTextsOf(w, names, textRuleOf(FormatBackgroundColor, 0, green));
-             }},
-            {"fields named twice", [&](DocumentWindow& w) {
-                 styleTextsOf(w,
-                     {QStringLiteral("r1"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r2"),
-                         QStringLiteral("rc")},
-                     textRuleOf(FormatBackgroundColor, 1, green));
-             }},
-            {"box between boxes", [&](DocumentWindow& w) {
-                 selectTextsOf(w, {QStringLiteral("r2"), QStringLiteral("rbare"), QStringLiteral("r5")});
-                 w.documentController().setLineAt(9 * 100 + 1);
-             }},
+            {"border style",
+                [&](DocumentWindow& w) {
+                    selectTextsOf(w, names);
+                    w.documentController().setBorderTypeOfSelectedFields(1);
+                }},
+            {"background to families",
+                [&](DocumentWindow& w) {
+                    styleTextsOf(w,
+                        {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("rc"),
+                            QStringLiteral("r3"), QStringLiteral("rfam"), QStringLiteral("rf1")},
+                        textRuleOf(FormatBackgroundColor, 1, green));
+                }},
+            {"background to own level",
+                [&](DocumentWindow& w) {
+                    styleTextsOf(w, names, textRuleOf(FormatBackgroundColor, 0, green));
+                }},
+            {"fields named twice",
+                [&](DocumentWindow& w) {
+                    styleTextsOf(w,
+                        {QStringLiteral("r1"), QStringLiteral("r1"), QStringLiteral("r2"),
+                            QStringLiteral("r2"), QStringLiteral("rc")},
+                        textRuleOf(FormatBackgroundColor, 1, green));
+                }},
+            {"box between boxes",
+                [&](DocumentWindow& w) {
+                    selectTextsOf(w, {QStringLiteral("r2"), QStringLiteral("rbare"), QStringLiteral("r5")});
+                    w.documentController().setLineAt(9 * 100 + 1);
+                }},
         },
         [&](DocumentWindow& w) {
             styleTextsOf(w, {QStringLiteral("rc")}, textRuleOf(FormatBackgroundColor, 0, Value(Color::colorWithDeviceRed(0.6, 0.0, 0.0, 1.0))));
@@ -659,7 +670,7 @@ TEST(BorderStyleRoutes, AlikeRunsMergedOnceCompileUndoAndRedoAsMergedOneByOne)
 }
 
 struct FoundRulesRouteRestored {
-    ~FoundRulesRouteRestored() { border_rules::setFoundRulesReused(true); }
+    ~FoundRulesRouteRestored() { border_rules::foundRulesReused.set(true); }
 };
 
 // The sides of the border of the item's text, in their order.
@@ -686,7 +697,7 @@ TEST(BorderStyleRoutes, FieldsWithTheSameRuleObjectsFindTheBorderTheFieldBeforeF
     const Ref<Dictionary> twoSides = dashedTopAndBottom();
 
     auto history = [&](bool quick) {
-        RouteWindow route(path, quick, [](bool on) { border_rules::setFoundRulesReused(on); });
+        RouteWindow route(path, quick, [](bool on) { border_rules::foundRulesReused.set(on); });
         EXPECT_TRUE(route.open->opened);
         DocumentWindow& window = route.window();
         route.run([](DocumentWindow& w) {

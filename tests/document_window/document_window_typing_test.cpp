@@ -293,6 +293,53 @@ TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
     }
 }
 
+// Typing into a clone stores every keystroke with an undo step of its own, so that the other
+// members show it at once. Text the periodic jobs held meanwhile goes to the next keystroke's
+// step only, not to the leaving of the field as well: the first Undo after leaving that changes the
+// text (the one before it puts the cursor back) takes back the last keystroke, the next those before.
+TEST(DocumentWindowTyping, TypingIntoACloneUndoesItsLastKeystrokeAfterThePeriodicJobs)
+{
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
+    ControllerDocument& controller = window.documentController();
+    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+    ASSERT_NE(alpha, nullptr);
+    controller.setCursoredItemPointer(alpha->pointerDictionary(), false);
+    controller.cloneSelectedItems();
+    controller.hideObjectCursor();
+    ASSERT_TRUE(alpha->isClone());
+    ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
+    ASSERT_NE(beta, nullptr);
+
+    YX_baseView* pane = window.viewController().focusedBaseView();
+    controller.setCursoredField(FieldText);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
+    QApplication::processEvents();
+    ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    QApplication::processEvents();
+    window.processQueuedJobs();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("y"));
+    QApplication::processEvents();
+    controller.setCursoredField(FieldText);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, beta));
+    QApplication::processEvents();
+    ASSERT_EQ(window.fieldEditor()->editingItem(), beta);
+    EXPECT_EQ(typedText(alpha), QStringLiteral("alphazzy"));
+
+    for (int undone = 0; undone < 3 && typedText(alpha) == QStringLiteral("alphazzy"); ++undone) {
+        ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(typedText(alpha), QStringLiteral("alphazz"));
+    // And the next, the keystrokes before the jobs ran: no step is left twice.
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    QApplication::processEvents();
+    EXPECT_EQ(typedText(alpha), QStringLiteral("alpha"));
+}
+
 // The keyboard's click on the cursored field acts as a click there: a text field starts editing.
 TEST(DocumentWindowTyping, TheKeyboardsClickOnTheCursoredFieldStartsEditingIt)
 {

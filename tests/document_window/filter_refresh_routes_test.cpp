@@ -269,7 +269,7 @@ EntriesSeen entriesSeenIn(DocumentWindow& window)
 }
 
 struct RunRouteRestored {
-    ~RunRouteRestored() { style_records::setUnchangedItemsToldByRun(true); }
+    ~RunRouteRestored() { style_records::unchangedItemsToldByRun.set(true); }
 };
 
 // A change of the rules over many items tells those it left as they were by their entries copied
@@ -307,7 +307,7 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
     };
     const auto history = [&path](bool byRun, const std::vector<Step>& steps, bool asOpened) {
         std::vector<EntriesSeen> seen;
-        RouteWindow route(path, byRun, [](bool on) { style_records::setUnchangedItemsToldByRun(on); });
+        RouteWindow route(path, byRun, [](bool on) { style_records::unchangedItemsToldByRun.set(on); });
         if (!route.open->opened)
             return seen;
         DocumentWindow& window = route.window();

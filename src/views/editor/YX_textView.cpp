@@ -162,9 +162,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
             if (field == ColumnTag && !(undo && (undo->isUndoing() || undo->isRedoing())))
                 tagText = textStorage()->string();
         }
-        if (_storingForSave && _heldTypingUndo.entries)
-            _heldTypingUndo.awaitingRestart = true;
-        else
+        if (!_storingForSave)
             _heldTypingUndo = {};
         if (_inNotePane)
             leaveNotePane(left);
@@ -202,11 +200,9 @@ void YX_textView::setEditingItem(ControllerItem* item)
             forceStoreCurrentEditingTextToItemWithUndo(true);
         }
     }
-    // Held contents outlive only the save's own restart on the same field.
-    if (!(_heldTypingUndo.awaitingRestart && !_editingItem && item == _heldTypingUndo.item
-            && field == _heldTypingUndo.field))
+    // Held contents outlive only the save's restart of the editing on the same field.
+    if (_editingItem || !holdsTypingUndoFor(item, field))
         _heldTypingUndo = {};
-    _heldTypingUndo.awaitingRestart = false;
     restoreSmartDetections();
 
     // Without a field, or on a "bool" field, nothing is edited: the editor is parked so that
@@ -289,7 +285,6 @@ void YX_textView::coldDeactivateEditingText()
     platformLog(SwitchingLog);
     forceStoreCurrentEditingTextToItem();
     _editingItem = nullptr;
-    _heldTypingUndo = {};
 }
 
 void YX_textView::holdTypingUndo()
@@ -300,7 +295,7 @@ void YX_textView::holdTypingUndo()
         return;
     const Ref<AttributedString> stored = _editingItem->attributedStringForIdentifier(_editingField);
     _heldTypingUndo = {undoEntriesFor(_editingItem, _editingField), stored ? stored->mutableCopy() : nullptr,
-        _editingItem, _editingField};
+        _editingItem, _editingItem->uniqueIdValue(), _editingField};
 }
 
 void YX_textView::forceStoreCurrentEditingTextToItem()
@@ -320,7 +315,6 @@ void YX_textView::endEditingForSave(const std::function<void()>& endEditing)
     holdTypingUndo();
     _storingForSave = holdsTypingUndoFor(_editingItem, _editingField);
     endEditing();
-    // Where the editing did not end, the held contents stay for the leaving that stores the text.
     _storingForSave = false;
 }
 
@@ -334,7 +328,9 @@ bool YX_textView::needsStoring(ControllerItem* item, const QString& field) const
 
 bool YX_textView::holdsTypingUndoFor(const ControllerItem* item, const QString& field) const
 {
-    return _heldTypingUndo.entries && _heldTypingUndo.item == item && _heldTypingUndo.field == field;
+    // The id too: another item may come to lie where a deleted one lay.
+    return _heldTypingUndo.entries && _heldTypingUndo.item == item
+        && item->uniqueIdValue() == _heldTypingUndo.id && _heldTypingUndo.field == field;
 }
 
 Ref<Array> YX_textView::undoEntriesFor(ControllerItem* item, const QString& field) const
@@ -552,11 +548,17 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
     // The field as it was before the typing: as held across a save's store, or as stored now.
     const bool held = withUndo && holdsTypingUndoFor(item, field);
     Ref<Array> undoEntries;
-    if (held)
+    Ref<AttributedString> before;
+    if (held) {
+        // Given to this step: the steps after it start from the text it stores.
         undoEntries = _heldTypingUndo.entries;
-    else if (withUndo)
-        undoEntries = undoEntriesFor(item, field);
-    const Ref<AttributedString> before = held ? _heldTypingUndo.text : item->attributedStringForIdentifier(field);
+        before = _heldTypingUndo.text;
+        _heldTypingUndo = {};
+    } else {
+        if (withUndo)
+            undoEntries = undoEntriesFor(item, field);
+        before = item->attributedStringForIdentifier(field);
+    }
     const bool unchanged = before ? before->isEqual(*text) : text->length() == 0;
 
     if (text->length() == 0) {

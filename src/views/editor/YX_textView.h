@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -266,14 +267,15 @@ private:
     ControllerItem* _editingItem = nullptr; // not owned
     QString _editingField;
     bool _isTextChanged = false;
-    // What the field held before the typing, kept across a save's store (see
-    // endEditingForSave); the item is only compared, never followed.
+    // What the field held before the typing, kept across stores outside undo that leave the typing
+    // to the leaving of the field (see holdTypingUndo) and given to the next step that stores it
+    // with undo; the item is only compared, never followed.
     struct HeldTypingUndo {
         Ref<Array> entries;
         Ref<AttributedString> text; // the field's text then
         const ControllerItem* item = nullptr;
+        std::uint64_t id = 0;
         QString field;
-        bool awaitingRestart = false;
     } _heldTypingUndo;
     bool _storingForSave = false;
     bool _isDrawingDisabled = false;
