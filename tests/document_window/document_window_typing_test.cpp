@@ -283,13 +283,18 @@ TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
         QApplication::processEvents();
         ASSERT_EQ(window.fieldEditor()->editingItem(), beta);
         EXPECT_EQ(typedText(alpha), typed);
+        // Edited exactly while the content differs from the file: leaving a saved field is no edit.
+        const bool savedAsTyped = test.save && !*test.more;
+        EXPECT_EQ(window.outlinerDocument().isDocumentEdited(), !savedAsTyped);
 
         ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
         QApplication::processEvents();
         EXPECT_EQ(typedText(alpha), QStringLiteral("alpha"));
+        EXPECT_TRUE(window.outlinerDocument().isDocumentEdited());
         ASSERT_TRUE(window.performAction(QStringLiteral("redo:")));
         QApplication::processEvents();
         EXPECT_EQ(typedText(alpha), typed);
+        EXPECT_EQ(window.outlinerDocument().isDocumentEdited(), !savedAsTyped);
     }
 }
 

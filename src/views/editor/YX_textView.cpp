@@ -583,14 +583,19 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
         item->setString(text, field);
     }
 
+    ControllerOwner* owner = _controller->outlinerDocument();
     if (withUndo && !unchanged)
         if (UndoManager* undo = _controller->undoManager()) {
+            // Typing marks the document edited: unedited now, a save has stored this text
+            // meanwhile, and the step leads to the saved content, not away from it.
+            const bool saved = held && owner && !owner->isDocumentEdited();
             ControllerDocument* controller = _controller;
             undo->registerUndo(controller, [controller, undoEntries] {
                 controller->setCellObjectWithPointersAndObjects(undoEntries);
             });
+            if (saved)
+                owner->takeBackChangeCount();
         }
-    ControllerOwner* owner = _controller->outlinerDocument();
     // The other panes draw the stored text from the cell's laid-out copy: it must be made anew.
     if (owner && owner->drawingBaseViews().size() > 1)
         if (auto* carrier = dynamic_cast<OutlineCellCarrier*>(item); carrier && carrier->outlineCell())
