@@ -672,8 +672,8 @@ private:
 
     // The place of each entry's field among the run's fields, named as namesOfFieldsIn names them:
     // by their numbers in the order first met, numbers of one text standing for one field.
-    static QVarLengthArray<std::uint8_t, 32> fieldPlaces(std::span<const Item::FieldEntry> run,
-        QVarLengthArray<std::uint32_t, 16>& fields)
+    static QVarLengthArray<std::uint8_t, 32> fieldPlaces(
+        std::span<const Item::FieldEntry> run, QVarLengthArray<std::uint32_t, 16>& fields)
     {
         QVarLengthArray<std::uint8_t, 32> places;
         for (const Item::FieldEntry& entry : run) {
@@ -738,7 +738,8 @@ private:
                     break;
                 }
                 same = (before[i].key == after[j].key
-                           || sameName(Dictionary::keyTextOfCode(before[i].key), Dictionary::keyTextOfCode(after[j].key)))
+                           || sameName(Dictionary::keyTextOfCode(before[i].key),
+                               Dictionary::keyTextOfCode(after[j].key)))
                     && equalAsStored(before[i].value, after[j].value);
                 ++i;
                 ++j;
@@ -2463,8 +2464,8 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
     if (filtersOnly) {
         ++filterRefreshNarrowedCount;
-        refreshRowsShownOrHidden(
-            *this, affected, hiddenBefore, [this] { postNotification(QStringLiteral("ZiV outline change")); });
+        refreshRowsShownOrHidden(*this, affected, hiddenBefore,
+            [this] { postNotification(QStringLiteral("ZiV outline change")); });
     } else {
         // Every affected item was rewritten: lay them out and rebuild the displayed rows.
         refreshChangedItems(affected, true);
@@ -2518,10 +2519,11 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     // every item was half of redoing a filter on a large outline.
     std::vector<ControllerItem*> reached;
     std::vector<char> hiddenBefore;
-    const bool rowsAlone = filterRefreshNarrowed && std::any_of(values->begin(), values->end(), [](const Value& value) {
-        const Ref<Dictionary> entry = value.toDictionary();
-        return entry && entry->containsKey(kRowsAlone);
-    });
+    const bool rowsAlone
+        = filterRefreshNarrowed && std::any_of(values->begin(), values->end(), [](const Value& value) {
+              const Ref<Dictionary> entry = value.toDictionary();
+              return entry && entry->containsKey(kRowsAlone);
+          });
     if (rowsAlone) {
         PointerSet seen;
         std::vector<OutlineItem*> members;

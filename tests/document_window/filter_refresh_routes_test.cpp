@@ -345,7 +345,8 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
         const std::vector<EntriesSeen> read = history(RecordRoute::Read, c.steps, c.asOpened);
         ASSERT_EQ(read.size(), c.steps.size());
         for (const RecordRoute record : {RecordRoute::ByRunAndFields, RecordRoute::ByRun}) {
-            SCOPED_TRACE(record == RecordRoute::ByRun ? "changed fields read by name" : "changed fields told by run");
+            SCOPED_TRACE(
+                record == RecordRoute::ByRun ? "changed fields read by name" : "changed fields told by run");
             const std::vector<EntriesSeen> byRun = history(record, c.steps, c.asOpened);
             ASSERT_EQ(byRun.size(), c.steps.size());
             bool anyHidden = false;
@@ -359,8 +360,9 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
                     const bool same = equalAsStored(entries, item.first) && equalAsStored(looks, item.second)
                         && byRun[i].rows.items.at(name) == read[i].rows.items.at(name);
                     if (!same && ++differing <= 5)
-                        ADD_FAILURE() << name.toStdString() << "\n  by run " << entries.description().toStdString()
-                                      << "\n  read   " << item.first.description().toStdString();
+                        ADD_FAILURE()
+                            << name.toStdString() << "\n  by run " << entries.description().toStdString()
+                            << "\n  read   " << item.first.description().toStdString();
                 }
                 EXPECT_EQ(differing, 0);
                 anyHidden = anyHidden || byRun[i].shown.size() < qsizetype(byRun[i].items.size()) - 1;

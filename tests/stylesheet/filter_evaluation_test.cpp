@@ -698,7 +698,8 @@ TEST_F(FilterEvaluationTest, KeptFieldNamesAnswerAsNamingEachItemsFields)
         list({r(TypeText, ConditionContains, "cat"), r(TypeStyleSheet, ConditionYes)}),
         list({r(TypeField, ConditionEqual, Notes), r(TypeText, ConditionContains, "fruit")}),
         list({r(TypeCondition, ConditionAny,
-            list({r(TypeText, ConditionIs, "apple"), r(TypeText, ConditionCaseInsensitiveContains, "NOTE")}))})};
+            list({r(TypeText, ConditionIs, "apple"),
+                r(TypeText, ConditionCaseInsensitiveContains, "NOTE")}))})};
     const auto answers = [&](bool quick) {
         filter_fields::quickRoute.set(quick);
         std::vector<std::string> result;
