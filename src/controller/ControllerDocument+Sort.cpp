@@ -590,10 +590,19 @@ bool ControllerDocument::sortChildrenOfItems(
             sorted = sortedWithKeys(children, parsed, size_t(used->count()));
         if (sorted == children)
             continue;
-        for (OutlineItem* child : children)
-            from->addObject(child->pointerDictionary());
-        for (OutlineItem* child : sorted)
-            to->addObject(child->pointerDictionary());
+        // Each child's pointer made once for both lists, which are only read (here and by the
+        // steps that undo and redo the order): making it again for the new order was a tenth of
+        // sorting a large family.
+        PointerMap<Value> pointers(children.size());
+        for (OutlineItem* child : children) {
+            Value pointer(child->pointerDictionary());
+            from->addObject(pointer);
+            *pointers.tryEmplace(child).first = std::move(pointer);
+        }
+        for (OutlineItem* child : sorted) {
+            const Value* pointer = pointers.find(child);
+            to->addObject(pointer ? *pointer : Value(child->pointerDictionary()));
+        }
     }
     if (from->isEmpty() || to->isEmpty() || from->count() != to->count())
         return false;

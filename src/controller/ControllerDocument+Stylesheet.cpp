@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -563,6 +564,17 @@ public:
             change(item);
             if (sameRun(*item))
                 return;
+            if (*slot > FirstChanged && style_records::changedFieldsToldByRun()) {
+                const RunReleased releasedAfter {_after};
+                if (copyRun(*item, _after) && sameFieldOrder(_run, _after))
+                    if (const auto changed = changedFieldsOfRuns(_run, _after)) {
+                        if (changed->was) {
+                            _changed.push_back(*changed);
+                            *slot = FirstChanged - std::int64_t(_changed.size() - 1);
+                        }
+                        return;
+                    }
+            }
             entries = ItemEntries::ofRun(_run, false);
             // Mostly the change gave a field the item had an entry more or another value: its
             // fields come in the same order, named as before.
@@ -656,6 +668,93 @@ private:
             return codes;
         };
         return order(a) == order(b);
+    }
+
+    // The place of each entry's field among the run's fields, named as namesOfFieldsIn names them:
+    // by their numbers in the order first met, numbers of one text standing for one field.
+    static QVarLengthArray<std::uint8_t, 32> fieldPlaces(
+        std::span<const Item::FieldEntry> run, QVarLengthArray<std::uint32_t, 16>& fields)
+    {
+        QVarLengthArray<std::uint8_t, 32> places;
+        for (const Item::FieldEntry& entry : run) {
+            qsizetype place = 0;
+            while (place < fields.size() && fields[place] != entry.field)
+                ++place;
+            if (place == fields.size()) {
+                const QString& name = Dictionary::keyTextOfCode(entry.field);
+                place = 0;
+                while (place < fields.size() && !sameName(Dictionary::keyTextOfCode(fields[place]), name))
+                    ++place;
+                if (place == fields.size())
+                    fields.append(entry.field);
+            }
+            places.append(std::uint8_t(place));
+        }
+        return places;
+    }
+
+    // For two runs of one item meeting the same field numbers in the same order, before and after
+    // a change: the fields whose entries differ, as ItemEntries::changedFieldsSince answers for
+    // the entries read of them, without naming every entry of both (a filter flags most items of
+    // an outline, each in one entry). Null fields where none differs; nothing where the runs are
+    // not told apart so (more fields than the places count).
+    static std::optional<ChangedFields> changedFieldsOfRuns(
+        std::span<const Item::FieldEntry> before, std::span<const Item::FieldEntry> after)
+    {
+        QVarLengthArray<std::uint32_t, 16> fields;
+        const QVarLengthArray<std::uint8_t, 32> beforePlaces = fieldPlaces(before, fields);
+        const qsizetype fieldCount = fields.size();
+        const QVarLengthArray<std::uint8_t, 32> afterPlaces = fieldPlaces(after, fields);
+        if (fields.size() != fieldCount || fieldCount > 255)
+            return std::nullopt;
+        // A field's entries in their order, as a dictionary of their own (texts copied).
+        const auto fieldDictionary = [](std::span<const Item::FieldEntry> run,
+                                         const QVarLengthArray<std::uint8_t, 32>& places, qsizetype place) {
+            std::vector<Dictionary::Entry> entries;
+            for (size_t i = 0; i < run.size(); ++i)
+                if (places[qsizetype(i)] == place) {
+                    Value value = run[i].value;
+                    if (Ref<AttributedString> text = textIn(value))
+                        value = Value(text->isMutable() ? text->mutableCopy() : text->copy());
+                    entries.push_back({Dictionary::keyTextOfCode(run[i].key), std::move(value)});
+                }
+            Ref<Dictionary> field = Dictionary::create();
+            field->adoptEntries(std::move(entries));
+            return field;
+        };
+        Ref<Dictionary> was;
+        Ref<Dictionary> now;
+        for (qsizetype place = 0; place < fieldCount; ++place) {
+            bool same = true;
+            size_t i = 0;
+            size_t j = 0;
+            while (same) {
+                while (i < before.size() && beforePlaces[qsizetype(i)] != place)
+                    ++i;
+                while (j < after.size() && afterPlaces[qsizetype(j)] != place)
+                    ++j;
+                if (i == before.size() || j == after.size()) {
+                    same = i == before.size() && j == after.size();
+                    break;
+                }
+                same = (before[i].key == after[j].key
+                           || sameName(Dictionary::keyTextOfCode(before[i].key),
+                               Dictionary::keyTextOfCode(after[j].key)))
+                    && equalAsStored(before[i].value, after[j].value);
+                ++i;
+                ++j;
+            }
+            if (same)
+                continue;
+            if (!was) {
+                was = Dictionary::create();
+                now = Dictionary::create();
+            }
+            const QString& name = Dictionary::keyTextOfCode(fields[place]);
+            was->setObject(Value(fieldDictionary(before, beforePlaces, place)), name);
+            now->setObject(Value(fieldDictionary(after, afterPlaces, place)), name);
+        }
+        return ChangedFields {was, now};
     }
 
     // Whether the item keeps the run copied, entry by entry: then its entries read now are those
@@ -1208,9 +1307,42 @@ const QString kReapplyFamily = QStringLiteral("reapply family");
 // with the time zone they were set in.
 const QString kAnsweredWithoutTime = QStringLiteral("filters answered without the time");
 
+// A whole-stylesheet redo record's mark that its change put filter rules alone and changed no
+// item beyond its filtered flag: redoing it shows and hides rows alone, as the change did.
+const QString kRowsAlone = QStringLiteral("rows shown or hidden alone");
+
 QString timeZoneOfAnswers()
 {
     return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+// Whether each item is hidden by a filter now, to be told apart from after a change.
+std::vector<char> hiddenByFilter(const std::vector<ControllerItem*>& items)
+{
+    std::vector<char> hidden;
+    hidden.reserve(items.size());
+    for (const ControllerItem* item : items)
+        hidden.push_back(item->shouldBeHiddenByFilter() ? 1 : 0);
+    return hidden;
+}
+
+// After a change of filter rules alone: no label, size or count reads the filtered flag, so the
+// rows of the items whose hidden state differs from `hiddenBefore` are laid out and the displayed
+// rows rebuilt, as the refresh of every item would end (`notify` posts the outline's change);
+// then the change lists are cleared.
+void refreshRowsShownOrHidden(const ControllerDocument& controller, const std::vector<ControllerItem*>& items,
+    const std::vector<char>& hiddenBefore, const std::function<void()>& notify)
+{
+    std::vector<OutlineItem*> rowsChanged;
+    for (size_t i = 0; i < items.size(); ++i)
+        if ((items[i]->shouldBeHiddenByFilter() ? 1 : 0) != hiddenBefore[i])
+            rowsChanged.push_back(items[i]);
+    Outline& register_ = controller.outline();
+    register_.addChangedItems(rowsChanged);
+    if (ControllerOwner* owner = controller.outlinerDocument())
+        owner->recalculateOutlineLayoutOnlyForChangedItems(true, true);
+    notify();
+    register_.clearChangedItemsList();
 }
 
 } // namespace
@@ -2182,12 +2314,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         for (ControllerItem* member : stylesheetSharingClones(item))
             filtersOnly = filtersOnly && setChangesFilterRulesAlone(*set, *member);
     }
-    std::vector<char> hiddenBefore;
-    if (filtersOnly) {
-        hiddenBefore.reserve(affected.size());
-        for (const ControllerItem* item : affected)
-            hiddenBefore.push_back(item->shouldBeHiddenByFilter() ? 1 : 0);
-    }
+    const std::vector<char> hiddenBefore = filtersOnly ? hiddenByFilter(affected) : std::vector<char> {};
 
     EditingPause pause;
     pause.flushDisabledHere = flushDisabledHere;
@@ -2330,21 +2457,15 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     // Dates are compared as local days: the flags hold in the time zone they were set in.
     if (answeredWithoutTime)
         redoRecord->addObject(Dictionary::create({{kAnsweredWithoutTime, timeZoneOfAnswers()}}));
+    // Redone, the change puts the same rules on and gives the same flags back. (Its undo lays out
+    // every item again: rows coming back keep the labels and frames they had before the change.)
+    if (filtersOnly)
+        redoRecord->addObject(Dictionary::create({{kRowsAlone, true}}));
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
     if (filtersOnly) {
-        // No label, size or count reads the filtered flag: the rows that come or go are laid out
-        // and the displayed rows rebuilt, as the refresh of every item would end.
         ++filterRefreshNarrowedCount;
-        std::vector<OutlineItem*> rowsChanged;
-        for (size_t i = 0; i < affected.size(); ++i)
-            if ((affected[i]->shouldBeHiddenByFilter() ? 1 : 0) != hiddenBefore[i])
-                rowsChanged.push_back(affected[i]);
-        Outline& register_ = outline();
-        register_.addChangedItems(rowsChanged);
-        if (_outliner_document)
-            _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, true);
-        postNotification(QStringLiteral("ZiV outline change"));
-        register_.clearChangedItemsList();
+        refreshRowsShownOrHidden(*this, affected, hiddenBefore,
+            [this] { postNotification(QStringLiteral("ZiV outline change")); });
     } else {
         // Every affected item was rewritten: lay them out and rebuild the displayed rows.
         refreshChangedItems(affected, true);
@@ -2393,12 +2514,43 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     std::vector<ControllerItem*> restored;
     std::vector<OutlineItem*> family;
     bool answeredWithoutTime = false;
+    // A redo of filter rules alone shows and hides rows alone, as its change did: the items it
+    // reaches are read before anything is restored, to tell the rows that come or go. Refreshing
+    // every item was half of redoing a filter on a large outline.
+    std::vector<ControllerItem*> reached;
+    std::vector<char> hiddenBefore;
+    const bool rowsAlone
+        = filterRefreshNarrowed && std::any_of(values->begin(), values->end(), [](const Value& value) {
+              const Ref<Dictionary> entry = value.toDictionary();
+              return entry && entry->containsKey(kRowsAlone);
+          });
+    if (rowsAlone) {
+        PointerSet seen;
+        std::vector<OutlineItem*> members;
+        for (const Value& value : *values) {
+            const Ref<Dictionary> entry = value.toDictionary();
+            ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
+            if (!item)
+                continue;
+            members.clear();
+            if (entry->boolForKey(kReapplyFamily))
+                item->recursiveCollectFamilyIDsInArray(members, item);
+            else
+                members.push_back(item);
+            for (OutlineItem* member : members)
+                if (seen.insert(member))
+                    reached.push_back(static_cast<ControllerItem*>(member));
+        }
+        hiddenBefore = hiddenByFilter(reached);
+    }
     for (const Value& value : *values) {
         Ref<Dictionary> entry = value.toDictionary();
         if (entry && entry->containsKey(kAnsweredWithoutTime)) {
             answeredWithoutTime = entry->objectForKey(kAnsweredWithoutTime) == Value(timeZoneOfAnswers());
             continue;
         }
+        if (entry && entry->containsKey(kRowsAlone))
+            continue;
         ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
         if (item && entry->boolForKey(kReapplyFamily)) {
             item->recursiveCollectFamilyIDsInArray(family, item);
@@ -2459,7 +2611,11 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
         changes.keepRecordedFilteredFlags(answeredWithoutTime && recordAnsweredWithoutTimeKept);
     for (ControllerItem* item : restored)
         applyChangedFormats(item, &changes);
-    refreshChangedItems(restored, true);
+    if (rowsAlone)
+        refreshRowsShownOrHidden(
+            *this, reached, hiddenBefore, [this] { postNotification(QStringLiteral("ZiV outline change")); });
+    else
+        refreshChangedItems(restored, true);
     if (StylingServices* services = stylingServices(); services && services->isStyleSheetPanelVisible())
         services->updateStyleSheetPanelEditor();
 }

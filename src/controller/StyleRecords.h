@@ -32,4 +32,9 @@ inline RouteSwitch alikeRunsMergedOnce;
 // and after it (the plain one).
 inline RouteSwitch unchangedItemsToldByRun;
 
+// Whether such a change tells the fields it changed in an item kept flat by comparing the item's
+// runs before and after it (the program's route) or by comparing its entries read by name from
+// both runs (the plain one).
+inline RouteSwitch changedFieldsToldByRun;
+
 } // namespace ziv::style_records

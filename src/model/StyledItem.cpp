@@ -612,6 +612,10 @@ void StyledItem::setHasCheckbox(bool value)
 
 bool StyledItem::isFiltered() const
 {
+    // Asked of every item a filter reaches, before and after its rule is applied, and of every
+    // row the refresh after it walks: the kept flag answers without scanning the entries.
+    if (RowFlags kept; keptRowFlags(kept))
+        return kept.filtered;
     return boolForKey(KeyFiltered, FieldItem);
 }
 

@@ -13,6 +13,7 @@
 #include "toolbox/Numbers.h"
 
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cmath>
@@ -133,6 +134,10 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
 
 bool evaluateList(
     const FilterRuleProgram::List& list, const Evaluation& context, bool anyMode, const QStringList* fields);
+
+// Whether the list's value-testing rules hold over the fields chosen.
+bool testsHold(
+    const FilterRuleProgram::List& list, const Evaluation& context, bool anyMode, const QStringList& tested);
 
 // The fields that are never tested: they hold no value of their own.
 bool isExcludedField(const QString& field)
@@ -859,12 +864,52 @@ std::unique_ptr<FilterRuleProgram::List> compileFilterList(
     return list;
 }
 
+// The fields a list choosing none tests of an item kept flat, as TestedFields takes them, or null
+// for an item that is not. A filter on a whole outline asks this of every item, and naming each
+// one's fields (a list of texts made and freed) cost a third of its tests; the items mostly hold
+// the same fields in the same order, numbered alike, and so share one list. The names follow from
+// the numbers of the fields in the order they are first met, as the item names them.
+const QStringList* keptTestedFields(const OutlineItem& item)
+{
+    using Codes = QVarLengthArray<std::uint32_t, 16>;
+    struct Kept {
+        Codes codes;
+        QStringList tested;
+    };
+    constexpr size_t Slots = 4;
+    thread_local Kept kept[Slots];
+    thread_local size_t next = 0;
+    Codes codes;
+    const bool flat = item.forEachFlatFieldEntry([&codes](std::uint32_t field, std::uint32_t, const Value&) {
+        if (codes.isEmpty() || codes.back() != field)
+            if (std::find(codes.begin(), codes.end(), field) == codes.end())
+                codes.append(field);
+        return true;
+    });
+    if (!flat)
+        return nullptr;
+    for (Kept& slot : kept)
+        if (slot.codes == codes)
+            return &slot.tested;
+    Kept& slot = kept[next];
+    next = (next + 1) % Slots;
+    slot.codes = codes;
+    slot.tested.clear();
+    for (const QString& field : item.namesOfAllFields())
+        if (!isExcludedField(field))
+            slot.tested.append(field);
+    return &slot.tested;
+}
+
 // As evaluate answers for the list the program was made of.
 bool evaluateList(
     const FilterRuleProgram::List& list, const Evaluation& context, bool anyMode, const QStringList* fields)
 {
     if (list.always || !context.item)
         return true;
+    if (!fields && list.selections.empty() && filter_fields::quickRoute())
+        if (const QStringList* tested = keptTestedFields(*context.item))
+            return testsHold(list, context, anyMode, *tested);
     TestedFields fieldsTested(context, fields);
     for (const FilterRuleProgram::List::Selection& selection : list.selections) {
         if (selection.byTitle)
@@ -872,8 +917,12 @@ bool evaluateList(
         else
             fieldsTested.choose(selection.names, selection.remove);
     }
-    const QStringList tested = fieldsTested.take();
+    return testsHold(list, context, anyMode, fieldsTested.take());
+}
 
+bool testsHold(
+    const FilterRuleProgram::List& list, const Evaluation& context, bool anyMode, const QStringList& tested)
+{
     for (const FilterRuleSpec& spec : list.tests) {
         const bool holds = ruleHolds(spec, context, tested);
         if (!anyMode && !holds)

@@ -79,4 +79,13 @@ inline RouteSwitch quickRoute;
 
 } // namespace filter_dates
 
+namespace filter_fields {
+
+// Whether a program testing all of an item's fields takes their names from those kept for the
+// last items numbered alike (the program's route) or reads them from each item (the plain one the
+// tests compare it with).
+inline RouteSwitch quickRoute;
+
+} // namespace filter_fields
+
 } // namespace ziv

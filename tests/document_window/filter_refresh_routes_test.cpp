@@ -269,14 +269,24 @@ EntriesSeen entriesSeenIn(DocumentWindow& window)
 }
 
 struct RunRouteRestored {
-    ~RunRouteRestored() { style_records::unchangedItemsToldByRun.set(true); }
+    ~RunRouteRestored()
+    {
+        style_records::unchangedItemsToldByRun.set(true);
+        style_records::changedFieldsToldByRun.set(true);
+    }
 };
+
+// How a change of rules over many items tells what it changed in each: by reading every item's
+// entries before and after it, by its run copied before it with the changed items' entries read
+// by name, or with their changed fields told by comparing their runs too.
+enum class RecordRoute { Read, ByRun, ByRunAndFields };
 
 // A change of the rules over many items tells those it left as they were by their entries copied
 // before it. Filters that flag some items and leave the others, a numbered family whose rows
 // change beyond the flag, an item kept as a dictionary and one whose run holds its fields' entries
 // apart must leave every item's entries, looks and rows, after each step and its undos and redos,
-// as reading every item's entries before and after each change does.
+// as reading every item's entries before and after each change does, whether the fields it changed
+// are told by name or by the runs.
 TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
 {
     const RunRouteRestored restore;
@@ -305,9 +315,13 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
             {[](DocumentWindow& w) { chooseItemFilter(w, QStringLiteral("num"), 1); }, byDocument(0), undo, undo,
                 redo, redo}},
     };
-    const auto history = [&path](bool byRun, const std::vector<Step>& steps, bool asOpened) {
+    const auto history = [&path](RecordRoute record, const std::vector<Step>& steps, bool asOpened) {
         std::vector<EntriesSeen> seen;
-        RouteWindow route(path, byRun, [](bool on) { style_records::unchangedItemsToldByRun.set(on); });
+        const bool fieldsByRun = record == RecordRoute::ByRunAndFields;
+        RouteWindow route(path, record != RecordRoute::Read, [fieldsByRun](bool on) {
+            style_records::unchangedItemsToldByRun.set(on);
+            style_records::changedFieldsToldByRun.set(on && fieldsByRun);
+        });
         if (!route.open->opened)
             return seen;
         DocumentWindow& window = route.window();
@@ -328,29 +342,34 @@ TEST(FilterRefreshRoutes, RuleChangesOverManyItemsRecordAsReadingEveryItemTwice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<EntriesSeen> byRun = history(true, c.steps, c.asOpened);
-        const std::vector<EntriesSeen> read = history(false, c.steps, c.asOpened);
-        ASSERT_EQ(byRun.size(), c.steps.size());
+        const std::vector<EntriesSeen> read = history(RecordRoute::Read, c.steps, c.asOpened);
         ASSERT_EQ(read.size(), c.steps.size());
-        bool anyHidden = false;
-        for (size_t i = 0; i < byRun.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "step " << i);
-            EXPECT_EQ(byRun[i].shown, read[i].shown);
-            ASSERT_EQ(byRun[i].items.size(), read[i].items.size());
-            int differing = 0;
-            for (const auto& [name, item] : read[i].items) {
-                const auto& [entries, looks] = byRun[i].items.at(name);
-                const bool same = equalAsStored(entries, item.first) && equalAsStored(looks, item.second)
-                    && byRun[i].rows.items.at(name) == read[i].rows.items.at(name);
-                if (!same && ++differing <= 5)
-                    ADD_FAILURE() << name.toStdString() << "\n  by run " << entries.description().toStdString()
-                                  << "\n  read   " << item.first.description().toStdString();
+        for (const RecordRoute record : {RecordRoute::ByRunAndFields, RecordRoute::ByRun}) {
+            SCOPED_TRACE(
+                record == RecordRoute::ByRun ? "changed fields read by name" : "changed fields told by run");
+            const std::vector<EntriesSeen> byRun = history(record, c.steps, c.asOpened);
+            ASSERT_EQ(byRun.size(), c.steps.size());
+            bool anyHidden = false;
+            for (size_t i = 0; i < byRun.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "step " << i);
+                EXPECT_EQ(byRun[i].shown, read[i].shown);
+                ASSERT_EQ(byRun[i].items.size(), read[i].items.size());
+                int differing = 0;
+                for (const auto& [name, item] : read[i].items) {
+                    const auto& [entries, looks] = byRun[i].items.at(name);
+                    const bool same = equalAsStored(entries, item.first) && equalAsStored(looks, item.second)
+                        && byRun[i].rows.items.at(name) == read[i].rows.items.at(name);
+                    if (!same && ++differing <= 5)
+                        ADD_FAILURE()
+                            << name.toStdString() << "\n  by run " << entries.description().toStdString()
+                            << "\n  read   " << item.first.description().toStdString();
+                }
+                EXPECT_EQ(differing, 0);
+                anyHidden = anyHidden || byRun[i].shown.size() < qsizetype(byRun[i].items.size()) - 1;
             }
-            EXPECT_EQ(differing, 0);
-            anyHidden = anyHidden || byRun[i].shown.size() < qsizetype(byRun[i].items.size()) - 1;
+            // The filters must hide rows, or the comparison shows nothing.
+            EXPECT_TRUE(anyHidden);
         }
-        // The filters must hide rows, or the comparison shows nothing.
-        EXPECT_TRUE(anyHidden);
     }
 }
 

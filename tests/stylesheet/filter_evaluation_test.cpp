@@ -662,3 +662,64 @@ TEST_F(FilterEvaluationTest, KeptFieldTypesAnswerAsReadingEachStylesheet)
     EXPECT_EQ(typesSeen, (std::set<QString> {QStringLiteral("text"), QStringLiteral("number"),
                              QStringLiteral("bool"), QStringLiteral("date"), QStringLiteral("duration")}));
 }
+
+// A program testing every field of an item takes the names of its fields from those kept for the
+// last items numbered alike: items with the same fields in another order, with a field more or
+// less, with a field named by a text numbered apart, and one kept as a dictionary, met in turn
+// more often than the names are kept for, must be answered as naming each item's fields does.
+TEST_F(FilterEvaluationTest, KeptFieldNamesAnswerAsNamingEachItemsFields)
+{
+    // As a but its fields set in another order; with a field more; named apart; a dictionary.
+    AttributedItem* reordered = make(root, QStringLiteral("reordered"));
+    set(reordered, Notes, "fruit and apple");
+    set(reordered, Count, "3");
+    set(reordered, FieldComment, "a comment with 12");
+    AttributedItem* more = make(root, QStringLiteral("more"));
+    set(more, Due, "2024-03-14");
+    set(more, Notes, "cat notes");
+    set(more, Count, "30");
+    AttributedItem* apart = make(root, QStringLiteral("apart"));
+    apart->setObject(AttributedString::create(QStringLiteral("fruit apart")), QString::fromUtf8("value"),
+        QString::fromUtf8("_column_notes"));
+    AttributedItem* dictionary = make(root, QStringLiteral("kept as a dictionary, fruit"));
+    set(dictionary, Notes, "apple");
+    const std::vector<AttributedItem*> items {root, a, b, a1, reordered, more, apart, dictionary};
+    // Flat, as items read from a package are, but the one kept as a dictionary.
+    for (AttributedItem* item : items)
+        item->configureWithOwnDictionary(item->copyOfItemDictionary());
+    dictionary->itemRawDictionary();
+    for (AttributedItem* item : items)
+        ASSERT_EQ(item->keepsFieldsFlat(), item != dictionary);
+    root->recursiveUpdateStylesheetArrayCacheWithColumns(&model.columns(), root);
+    const std::vector<Ref<Array>> rules {list({r(TypeText, ConditionContains, "fruit")}),
+        list({r(TypeText, ConditionContains, "apple")}), list({r(TypeText, ConditionContains, "12")}),
+        list({r(TypeNumerical, ConditionGreater, 5)}), list({r(TypeBool, ConditionChecked)}),
+        list({r(TypeDate, ConditionLess, Value::date(minuteAt(2024, 3, 25)))}),
+        list({r(TypeText, ConditionContains, "cat"), r(TypeStyleSheet, ConditionYes)}),
+        list({r(TypeField, ConditionEqual, Notes), r(TypeText, ConditionContains, "fruit")}),
+        list({r(TypeCondition, ConditionAny,
+            list({r(TypeText, ConditionIs, "apple"),
+                r(TypeText, ConditionCaseInsensitiveContains, "NOTE")}))})};
+    const auto answers = [&](bool quick) {
+        filter_fields::quickRoute.set(quick);
+        std::vector<std::string> result;
+        // Each item twice in a row, then all of them again: kept names met again and pushed out.
+        for (const Ref<Array>& rules : rules) {
+            const FilterRuleProgram program(rules, false);
+            std::string answer;
+            for (int round = 0; round < 2; ++round)
+                for (AttributedItem* item : items)
+                    for (int again = 0; again < 2 - round; ++again)
+                        answer += program.isSatisfiedBy(item, EvaluationNow) ? '1' : '0';
+            result.push_back(answer);
+        }
+        filter_fields::quickRoute.set(true);
+        return result;
+    };
+    const std::vector<std::string> plain = answers(false);
+    int holding = 0;
+    for (const std::string& answer : plain)
+        holding += int(std::count(answer.begin(), answer.end(), '1'));
+    EXPECT_GT(holding, 20);
+    EXPECT_EQ(answers(true), plain);
+}
