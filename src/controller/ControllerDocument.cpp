@@ -1,6 +1,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/FieldValueRecords.h"
 #include "controller/ItemLookup.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -12,6 +13,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/SharedTextRuns.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
@@ -310,8 +312,15 @@ template<class Next> void ControllerDocument::setCellObjects(qsizetype count, Ne
         const QString& field = change.field;
         const Value& object = change.object;
         // A deep copy: edits in place of a dictionary put back by undo must not reach the record.
+        // Kept in memory for the undo, it may share the texts' runs, which never change once made:
+        // copying them was most of the copy, in the command, its undo and its redo alike.
         CopyMemo memo;
-        const Value previous = item->copyOfField(field, &memo);
+        const Value previous = [&] {
+            if (!undo_field_copies::quickRoute())
+                return item->copyOfField(field, &memo);
+            SharedTextRunsScope sharedRuns;
+            return item->copyOfField(field, &memo);
+        }();
         change.undoEntry->setObject(previous, kObject);
         undoEntries->addObject(change.undoEntry);
         // Rules that come or go with the field (a column's value type on the top item) change

@@ -159,7 +159,7 @@ public:
             if (entryBeforeText) {
                 items[i]->replaceField(FieldText, Value());
                 if (i % 2 == 1)
-                    items[i]->setObject(true, QStringLiteral("hyphenation"), FieldText);
+                    items[i]->setObject(Array::create({Value(1)}), kMarks, FieldText);
             }
             items[i]->setObject(texts[i]->mutableCopy(), KeyValue, FieldText);
         }
@@ -196,6 +196,12 @@ public:
         }
         outcome.configurerFilled = configurerTextState(*window) != configurerBefore;
         QApplication::processEvents();
+        // The entry kept beside the text is changed in place: the undo must give back what the
+        // field held before the command all the same.
+        if (entryBeforeText)
+            for (ControllerItem* each : items)
+                if (const Ref<Array> marks = each->objectForKeyDirectly(kMarks, FieldText).toArray())
+                    marks->addObject(Value(2));
         outcome.done = writtenTexts();
         outcome.doneFields = writtenFields();
         outcome.undoName = window->undoManager()->undoActionName();
@@ -212,7 +218,10 @@ public:
     }
 
     std::function<std::vector<Ref<AttributedString>>()> textsOf;
+    // Every other text field gets an array under kMarks before its text, changed in place after
+    // the command.
     bool entryBeforeText = false;
+    inline static const QString kMarks = QStringLiteral("marks");
     QTemporaryDir dir;
     OpenWindow open;
     DocumentWindow* window = nullptr;
@@ -428,10 +437,16 @@ TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
 }
 
 // The changed texts are set with the items at hand, not through a record of each field that the
-// setter reads and looks up again: the same whole fields (an entry before the text kept in its
-// place), the same fields listed for the next save, the same undo and redo.
+// setter reads and looks up again, and the copy kept for the undo shares the texts' runs: the
+// same whole fields (an entry before the text kept in its place, and put back by the undo as it
+// was though changed in place since), the same fields listed for the next save, the same undo
+// and redo as the plain routes.
 TEST(WholeFieldsInPlace, FieldValuesSetWithoutRecordsGiveWhatTheRecordsGave)
 {
+    const auto routes = [](bool direct, bool shared) {
+        field_value_records::quickRoute.set(direct);
+        undo_field_copies::quickRoute.set(shared);
+    };
     WholeFieldsWindow f;
     f.entryBeforeText = true;
     ASSERT_EQ(f.items.size(), mixedTexts().size());
@@ -441,18 +456,22 @@ TEST(WholeFieldsInPlace, FieldValuesSetWithoutRecordsGiveWhatTheRecordsGave)
             {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}, TextCommand {"underline:", 0}}) {
             SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
                                             << " fields starting at " << selection.front());
-            field_value_records::quickRoute.set(false);
+            routes(false, false);
             const Outcome records = f.run(true, selection, command);
-            field_value_records::quickRoute.set(true);
-            const Outcome direct = f.run(true, selection, command);
-            EXPECT_EQ(direct.initialFields, records.initialFields);
-            EXPECT_EQ(direct.doneFields, records.doneFields);
-            EXPECT_EQ(direct.undoneFields, records.undoneFields);
-            EXPECT_EQ(direct.redoneFields, records.redoneFields);
-            EXPECT_EQ(direct.undoName, records.undoName);
-            EXPECT_EQ(direct.undone, direct.initial) << "undo gives back every text as it was";
-            EXPECT_EQ(direct.redoneFields, direct.doneFields) << "redo is the command again";
-            EXPECT_NE(direct.doneFields, direct.initialFields) << "the command changed no field";
+            for (const auto& [direct, shared] : {std::pair {true, false}, std::pair {false, true}, std::pair {true, true}}) {
+                SCOPED_TRACE(testing::Message() << "direct " << direct << ", runs shared " << shared);
+                routes(direct, shared);
+                const Outcome quick = f.run(true, selection, command);
+                EXPECT_EQ(quick.initialFields, records.initialFields);
+                EXPECT_EQ(quick.doneFields, records.doneFields);
+                EXPECT_EQ(quick.undoneFields, records.undoneFields);
+                EXPECT_EQ(quick.redoneFields, records.redoneFields);
+                EXPECT_EQ(quick.undoName, records.undoName);
+                EXPECT_EQ(quick.undone, quick.initial) << "undo gives back every text as it was";
+                EXPECT_EQ(quick.redoneFields, quick.doneFields) << "redo is the command again";
+                EXPECT_NE(quick.doneFields, quick.initialFields) << "the command changed no field";
+            }
+            routes(true, true);
         }
 }
 
