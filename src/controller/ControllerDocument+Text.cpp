@@ -5,6 +5,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/FieldValueRecords.h"
 #include "controller/FontConfigurerContents.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
@@ -195,7 +196,8 @@ void ControllerDocument::changeWholeSelectedFields(
     const std::vector<PlacedFieldText>& placed, const std::function<void(AttributedString&)>& change)
 {
     const bool flushDisabled = disableFlushWindowIfNeeded();
-    Ref<Array> records = Array::create();
+    std::vector<FieldValueChange> changes;
+    changes.reserve(placed.size());
     SavedFontDescriptorsScope descriptors;
     for (const PlacedFieldText& field : placed) {
         Ref<AttributedString> copy = field.text->mutableCopy();
@@ -203,10 +205,17 @@ void ControllerDocument::changeWholeSelectedFields(
         change(*copy);
         _fieldChangedInPlace = nullptr;
         saveTypographyTextAttributes(*copy);
-        records->addObject(fieldChangeRecord(field.item, field.field, KeyValue, copy));
+        changes.push_back({field.item, field.field, KeyValue, Value(copy)});
     }
     beginChangeOutlineStructureOnlyLayoutChangedItems(true, false);
-    setCellObjectWithPointersAndObjects(records);
+    if (field_value_records::quickRoute()) {
+        setFieldValuesWithUndo(changes);
+    } else {
+        Ref<Array> records = Array::create();
+        for (const FieldValueChange& each : changes)
+            records->addObject(fieldChangeRecord(each.item, each.field, each.key, each.value));
+        setCellObjectWithPointersAndObjects(records);
+    }
     endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
     nameTextUndoStep(kChangeTextAttributes);
     if (FontConfigurer* configurer = _outliner_document->fontConfigurer())

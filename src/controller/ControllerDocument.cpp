@@ -1,6 +1,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/FieldValueRecords.h"
 #include "controller/ItemLookup.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -12,6 +13,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/SharedTextRuns.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
@@ -273,40 +275,54 @@ void ControllerDocument::updateBookmarksList()
 
 // --- Field values of many items ---
 
+namespace {
+
+// The item's stored field dictionary copied with `value` under `key`.
+Ref<Dictionary> fieldWithValue(ControllerItem* item, const QString& field, const QString& key, const Value& value)
+{
+    const Value current = item->copyOfField(field);
+    Ref<Dictionary> object = current.isDictionary() ? current.toDictionary() : Dictionary::create();
+    object->setObject(value, key);
+    return object;
+}
+
+} // namespace
+
 Ref<Dictionary> ControllerDocument::fieldChangeRecord(
     ControllerItem* item, const QString& field, const QString& key, const Value& value)
 {
     Ref<Dictionary> record = item->pointerDictionaryWithField(field);
-    const Value current = item->copyOfField(field);
-    Ref<Dictionary> object = current.isDictionary() ? current.toDictionary() : Dictionary::create();
-    object->setObject(value, key);
-    record->setObject(object, kObject);
+    record->setObject(fieldWithValue(item, field, key, value), kObject);
     return record;
 }
 
-void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& entries)
+template<class Next> void ControllerDocument::setCellObjects(qsizetype count, Next&& next)
 {
-    if (!entries || entries->isEmpty())
+    if (count <= 0)
         return;
     Columns* columns = &columnManager();
     Outline& register_ = outline();
     Ref<Array> undoEntries = Array::create();
     std::vector<OutlineItem*> collected;
-    // Found before any change: the changes below neither register nor remove items.
-    const std::vector<ControllerItem*> found = itemsWithPointers(*this, *entries);
-    for (qsizetype i = 0; i < entries->count(); ++i) {
-        Ref<Dictionary> entry = entries->objectAtIndex(i).toDictionary();
-        ControllerItem* item = found[std::size_t(i)];
+    for (qsizetype i = 0; i < count; ++i) {
+        const CellChange change = next(i);
+        ControllerItem* item = change.item;
         if (!item)
             continue;
-        const QString field = entry->stringForKey(PointerField);
-        const Value object = entry->objectForKey(kObject);
-        Ref<Dictionary> undoEntry = entry->mutableCopy();
+        const QString& field = change.field;
+        const Value& object = change.object;
         // A deep copy: edits in place of a dictionary put back by undo must not reach the record.
+        // Kept in memory for the undo, it may share the texts' runs, which never change once made:
+        // copying them was most of the copy, in the command, its undo and its redo alike.
         CopyMemo memo;
-        const Value previous = item->copyOfField(field, &memo);
-        undoEntry->setObject(previous, kObject);
-        undoEntries->addObject(undoEntry);
+        const Value previous = [&] {
+            if (!undo_field_copies::quickRoute())
+                return item->copyOfField(field, &memo);
+            SharedTextRunsScope sharedRuns;
+            return item->copyOfField(field, &memo);
+        }();
+        change.undoEntry->setObject(previous, kObject);
+        undoEntries->addObject(change.undoEntry);
         // Rules that come or go with the field (a column's value type on the top item) change
         // what the items below compile.
         const bool rulesChange = (previous.isDictionary() && previous.toDictionary()->containsKey(kStylesheet))
@@ -354,6 +370,34 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
         _outliner_document->enableKeyboardNavigationIfNeeded();
         _outliner_document->setBaseSplitViewNeedsDisplay();
     }
+}
+
+void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& entries)
+{
+    if (!entries || entries->isEmpty())
+        return;
+    // Found before any change: the changes below neither register nor remove items.
+    const std::vector<ControllerItem*> found = itemsWithPointers(*this, *entries);
+    setCellObjects(entries->count(), [&](qsizetype i) {
+        const Ref<Dictionary> entry = entries->objectAtIndex(i).toDictionary();
+        ControllerItem* item = found[std::size_t(i)];
+        if (!item)
+            return CellChange {};
+        return CellChange {item, entry->stringForKey(PointerField), entry->objectForKey(kObject), entry->mutableCopy()};
+    });
+}
+
+void ControllerDocument::setFieldValuesWithUndo(const std::vector<FieldValueChange>& changes)
+{
+    setCellObjects(qsizetype(changes.size()), [&](qsizetype i) {
+        const FieldValueChange& change = changes[std::size_t(i)];
+        if (!change.item)
+            return CellChange {};
+        // What fieldChangeRecord's entry gives: its "object", and its pointer for the undo.
+        return CellChange {change.item, change.field,
+            Value(fieldWithValue(change.item, change.field, change.key, change.value)),
+            change.item->pointerDictionaryWithField(change.field)};
+    });
 }
 
 } // namespace ziv

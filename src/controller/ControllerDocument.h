@@ -92,6 +92,16 @@ public:
     // One such entry: the item's stored field dictionary copied with `value` under `key`.
     static Ref<Dictionary> fieldChangeRecord(
         ControllerItem* item, const QString& field, const QString& key, const Value& value);
+    // One value of one item's field, for setFieldValuesWithUndo.
+    struct FieldValueChange {
+        ControllerItem* item = nullptr;
+        QString field;
+        QString key;
+        Value value;
+    };
+    // What setCellObjectWithPointersAndObjects does with fieldChangeRecord's entries of the
+    // changes, the items already at hand: no entry is made to be read once and looked up again.
+    void setFieldValuesWithUndo(const std::vector<FieldValueChange>& changes);
 
     // ===================================================================================
     // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
@@ -1239,6 +1249,16 @@ protected:
         const std::vector<PlacedFieldText>& placed, const std::function<void(AttributedString&)>& change);
     void setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes);
     Ref<Array> hyphenationTargets(bool includeCursor) const;
+    // One change of the two field setters: a null item passes it over; a nil object removes the
+    // field; the undo entry is the item's pointer with the field, its "object" set by the setter.
+    struct CellChange {
+        ControllerItem* item = nullptr;
+        QString field;
+        Value object;
+        Ref<Dictionary> undoEntry;
+    };
+    // The one loop of the two field setters: `next(i)` answers the i-th change.
+    template<class Next> void setCellObjects(qsizetype count, Next&& next);
     // Names this event's undo step, when it has one.
     void nameTextUndoStep(const QString& key) const;
     // Find helpers (ControllerDocument+Find.cpp).

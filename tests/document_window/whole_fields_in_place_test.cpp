@@ -3,6 +3,7 @@
 // the same stored texts, menu states, undo and redo: each case runs through both and compares.
 #include "window_test_support.h"
 
+#include "controller/FieldValueRecords.h"
 #include "controller/FontConfigurerContents.h"
 #include "controller/FontTraitMemo.h"
 #include "document_window/WindowToolbar.h"
@@ -82,6 +83,8 @@ struct TextCommand {
 struct Outcome {
     std::vector<int> statesBefore;
     std::vector<std::string> initial, done, undone, redone;
+    // The whole text fields (see writtenFields) at the same four points.
+    std::vector<std::string> initialFields, doneFields, undoneFields, redoneFields;
     QString undoName;
     // Whether the command filled the configurer's text view (joined the selected texts).
     bool configurerFilled = false;
@@ -107,20 +110,41 @@ public:
             items.push_back(static_cast<ControllerItem*>(item));
     }
 
+    // The restore marks count displays, which differ from run to run by nature.
+    static std::string writtenText(const Ref<AttributedString>& stored)
+    {
+        if (!stored)
+            return "(none)";
+        Ref<AttributedString> text = stored->mutableCopy();
+        for (const QString& mark : {RestoredFontDescriptorMarkerAttributeName, RestoredTableAndListMarkerAttributeName})
+            text->removeAttribute(mark, {0, text->length()});
+        return text->description().toStdString();
+    }
+
     std::vector<std::string> writtenTexts() const
     {
         std::vector<std::string> written;
+        for (ControllerItem* item : items)
+            written.push_back(writtenText(item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()));
+        return written;
+    }
+
+    // Each item's whole text field, every entry in its order, and whether the next save rewrites it.
+    std::vector<std::string> writtenFields() const
+    {
+        std::vector<std::string> written;
+        const Ref<Dictionary>& modified = window->documentController().outline().modifiedItems();
         for (ControllerItem* item : items) {
-            const Ref<AttributedString> stored = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
-            if (!stored) {
-                written.push_back("(none)");
-                continue;
-            }
-            // The restore marks count displays, which differ from run to run by nature.
-            Ref<AttributedString> text = stored->mutableCopy();
-            for (const QString& mark : {RestoredFontDescriptorMarkerAttributeName, RestoredTableAndListMarkerAttributeName})
-                text->removeAttribute(mark, {0, text->length()});
-            written.push_back(text->description().toStdString());
+            std::string each = modified && modified->containsKey(QString::number(item->uniqueIdValue())) ? "modified;" : ";";
+            const Ref<Dictionary> field = item->copyOfField(FieldText).toDictionary();
+            if (field)
+                field->forEach([&each](const QString& key, const Value& value) {
+                    each += key.toStdString() + "="
+                        + (value.as<AttributedString>() ? writtenText(value.as<AttributedString>())
+                                                        : value.description().toStdString())
+                        + ";";
+                });
+            written.push_back(each);
         }
         return written;
     }
@@ -130,8 +154,15 @@ public:
         ControllerDocument& controller = window->documentController();
         controller.setWholeFieldsChangedInPlace(inPlace);
         const std::vector<Ref<AttributedString>> texts = textsOf();
-        for (size_t i = 0; i < items.size(); ++i)
+        for (size_t i = 0; i < items.size(); ++i) {
+            // An entry before the text in every other field: the changed field keeps it, in its place.
+            if (entryBeforeText) {
+                items[i]->replaceField(FieldText, Value());
+                if (i % 2 == 1)
+                    items[i]->setObject(Array::create({Value(1)}), kMarks, FieldText);
+            }
             items[i]->setObject(texts[i]->mutableCopy(), KeyValue, FieldText);
+        }
         Ref<Array> selection = Array::create();
         for (int index : selected)
             selection->addObject(items[size_t(index)]->pointerDictionaryWithField(FieldText));
@@ -141,9 +172,11 @@ public:
         }
         QApplication::processEvents();
         window->undoManager()->removeAllActions();
+        controller.outline().clearModifiedItemsList();
 
         Outcome outcome;
         outcome.initial = writtenTexts();
+        outcome.initialFields = writtenFields();
         window->validateMenu(window->menuNamed(QStringLiteral("Format")));
         for (const TextCommand& state : {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}, TextCommand {"underline:", 0},
                  TextCommand {"setTextLineBreak:", 0}, TextCommand {"setTextLineBreak:", 4}})
@@ -163,19 +196,32 @@ public:
         }
         outcome.configurerFilled = configurerTextState(*window) != configurerBefore;
         QApplication::processEvents();
+        // The entry kept beside the text is changed in place: the undo must give back what the
+        // field held before the command all the same.
+        if (entryBeforeText)
+            for (ControllerItem* each : items)
+                if (const Ref<Array> marks = each->objectForKeyDirectly(kMarks, FieldText).toArray())
+                    marks->addObject(Value(2));
         outcome.done = writtenTexts();
+        outcome.doneFields = writtenFields();
         outcome.undoName = window->undoManager()->undoActionName();
         window->performAction(QStringLiteral("undo:"));
         QApplication::processEvents();
         outcome.undone = writtenTexts();
+        outcome.undoneFields = writtenFields();
         window->performAction(QStringLiteral("redo:"));
         QApplication::processEvents();
         outcome.redone = writtenTexts();
+        outcome.redoneFields = writtenFields();
         controller.setWholeFieldsChangedInPlace(true);
         return outcome;
     }
 
     std::function<std::vector<Ref<AttributedString>>()> textsOf;
+    // Every other text field gets an array under kMarks before its text, changed in place after
+    // the command.
+    bool entryBeforeText = false;
+    inline static const QString kMarks = QStringLiteral("marks");
     QTemporaryDir dir;
     OpenWindow open;
     DocumentWindow* window = nullptr;
@@ -387,6 +433,45 @@ TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
             EXPECT_EQ(once.undone, each.undone);
             EXPECT_EQ(once.redone, each.redone);
             EXPECT_NE(once.done, once.initial) << "the command changed no field";
+        }
+}
+
+// The changed texts are set with the items at hand, not through a record of each field that the
+// setter reads and looks up again, and the copy kept for the undo shares the texts' runs: the
+// same whole fields (an entry before the text kept in its place, and put back by the undo as it
+// was though changed in place since), the same fields listed for the next save, the same undo
+// and redo as the plain routes.
+TEST(WholeFieldsInPlace, FieldValuesSetWithoutRecordsGiveWhatTheRecordsGave)
+{
+    const auto routes = [](bool direct, bool shared) {
+        field_value_records::quickRoute.set(direct);
+        undo_field_copies::quickRoute.set(shared);
+    };
+    WholeFieldsWindow f;
+    f.entryBeforeText = true;
+    ASSERT_EQ(f.items.size(), mixedTexts().size());
+    const std::vector<std::vector<int>> selections {{0, 1, 2, 3, 4, 5, 6, 7}, {3, 6, 1}, {7}};
+    for (const std::vector<int>& selection : selections)
+        for (const TextCommand& command :
+            {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}, TextCommand {"underline:", 0}}) {
+            SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
+                                            << " fields starting at " << selection.front());
+            routes(false, false);
+            const Outcome records = f.run(true, selection, command);
+            for (const auto& [direct, shared] : {std::pair {true, false}, std::pair {false, true}, std::pair {true, true}}) {
+                SCOPED_TRACE(testing::Message() << "direct " << direct << ", runs shared " << shared);
+                routes(direct, shared);
+                const Outcome quick = f.run(true, selection, command);
+                EXPECT_EQ(quick.initialFields, records.initialFields);
+                EXPECT_EQ(quick.doneFields, records.doneFields);
+                EXPECT_EQ(quick.undoneFields, records.undoneFields);
+                EXPECT_EQ(quick.redoneFields, records.redoneFields);
+                EXPECT_EQ(quick.undoName, records.undoName);
+                EXPECT_EQ(quick.undone, quick.initial) << "undo gives back every text as it was";
+                EXPECT_EQ(quick.redoneFields, quick.doneFields) << "redo is the command again";
+                EXPECT_NE(quick.doneFields, quick.initialFields) << "the command changed no field";
+            }
+            routes(true, true);
         }
 }
 
