@@ -10,6 +10,7 @@
 #include "controller/StyleRecords.h"
 #include "controller/StructureSupport.h"
 
+#include "model/AlikeCompiles.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -1793,9 +1794,12 @@ bool ControllerDocument::changeStyleSheetRules(
     }
     stableSortBySerialNumber(recompiled);
     const ProgressSteps recompiling(_outliner_document, recompiled.size());
-    for (size_t i = 0; i < recompiled.size(); ++i) {
-        recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
-        recompiling.at(i);
+    {
+        const alike_compiles::Run alike(&register_);
+        for (size_t i = 0; i < recompiled.size(); ++i) {
+            recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
+            recompiling.at(i);
+        }
     }
     listItemsAskedAboutOwnRules(ownRulesChanged);
 
@@ -2202,14 +2206,17 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     Columns* columns = &columnManager();
     bool rowsChanged = false;
     ChangedFormatsCache changes;
-    for (size_t i = 0; i < reapplied.size(); ++i) {
-        ControllerItem* styled = reapplied[i];
-        styled->updateStylesheetArrayCacheWithColumns(columns);
-        applyChangedFormats(styled, &changes);
-        const RestoredItemFlags flags = readRestoredItemFlags(*styled);
-        rowsChanged = rowsChanged || rowState(styled, flags) != rowsBefore[i];
-        if (listedFlags(flags) != flagsBefore[i])
-            register_.addValueChangedItem(styled);
+    {
+        const alike_compiles::Run alike(&register_);
+        for (size_t i = 0; i < reapplied.size(); ++i) {
+            ControllerItem* styled = reapplied[i];
+            styled->updateStylesheetArrayCacheWithColumns(columns);
+            applyChangedFormats(styled, &changes);
+            const RestoredItemFlags flags = readRestoredItemFlags(*styled);
+            rowsChanged = rowsChanged || rowState(styled, flags) != rowsBefore[i];
+            if (listedFlags(flags) != flagsBefore[i])
+                register_.addValueChangedItem(styled);
+        }
     }
     listItemsAskedAboutOwnRules(ownRulesChanged);
     if (labelsChanged)

@@ -4,6 +4,7 @@
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
 
+#include <array>
 #include <iterator>
 
 namespace ziv {
@@ -42,12 +43,23 @@ RestoredItemFlags readRestoredItemFlags(const ControllerItem& item)
         = {&KeyFiltered, &KeyInvisible, &kExpand, &kShowAttributes,
             &restoredCheckboxKey, &KeyBookmark, &KeyPageBreak};
     constexpr unsigned all = (1u << std::size(keys)) - 1;
+    // The keys of each length: an entry is compared only with the flags as long as its key, and
+    // most entries are none of them. Compared with every flag, the entries of each item read twice
+    // by an undo of many cost a tenth of it.
+    constexpr qsizetype longest = 31; // the flags' keys are shorter
+    static const std::array<unsigned, longest + 1> ofLength = [] {
+        std::array<unsigned, longest + 1> lengths {};
+        for (unsigned i = 0; i < std::size(keys); ++i)
+            lengths[size_t(keys[i]->size() < longest ? keys[i]->size() : longest)] |= 1u << i;
+        return lengths;
+    }();
     bool values[std::size(keys)] = {};
     // The first entry of each key counts, as a lookup finds it.
     unsigned seen = 0;
     auto note = [&](const QString& key, const Value& value) {
-        for (unsigned i = 0; i < std::size(keys); ++i)
-            if (!(seen & (1u << i)) && sameFlagKeyText(key, *keys[i])) {
+        const unsigned candidates = key.size() <= longest ? ofLength[size_t(key.size())] & ~seen : 0u;
+        for (unsigned i = 0; candidates >> i; ++i)
+            if ((candidates & (1u << i)) && sameFlagKeyText(key, *keys[i])) {
                 seen |= 1u << i;
                 values[i] = value.toBool();
                 break;

@@ -1,5 +1,6 @@
 #include "model/StyledItem.h"
 
+#include "model/AlikeCompiles.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 
@@ -13,6 +14,8 @@
 #include "platform/values/Archiver.h"
 #include "platform/text/AttributedString.h"
 #include "toolbox/AdvancedLog.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -183,7 +186,6 @@ bool setHasListStyle(const Ref<Dictionary>& set)
     return answer;
 }
 
-
 // The cascade list made last for an item whose one entry of its own was its own set: items given
 // one rule by a command on many, compiled one after another, hold one set at one level under one
 // parent, and a list of their own for each, its entry a dictionary of four keys made key by key,
@@ -221,7 +223,106 @@ private:
     NamedStylesAnswer _saved;
 };
 
+// The fields holding rules of an item's own, each with its list.
+using OwnRules = QVarLengthArray<std::pair<QString, Ref<Array>>, 4>;
+
+// Reads them in one walk of the item's entries; false, as the engine's walk, when a field is not
+// a dictionary.
+bool readOwnRules(const Item& item, OwnRules& rules)
+{
+    rules.clear();
+    return item.forEachFieldEntry([&rules](const QString& field, const QString& key, const Value& value) {
+        if (key.size() == KeyStylesheet.size()
+            && (key.constData() == KeyStylesheet.constData() || key == KeyStylesheet) && value.isArray()
+            && !static_cast<const Array*>(value.toObjectPointer())->isEmpty())
+            rules.append({field, value.toArray()});
+        return true;
+    });
+}
+
+// Whether two items hold their own rules in the same fields, as the same rule objects in order.
+bool sameOwnRules(const OwnRules& a, const OwnRules& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Array& x = *a[i].second;
+        const Array& y = *b[i].second;
+        if (a[i].first != b[i].first || x.count() != y.count())
+            return false;
+        for (qsizetype r = 0; r < x.count(); ++r)
+            if (!x.objectAtIndex(r).isIdenticalTo(y.objectAtIndex(r)))
+                return false;
+    }
+    return true;
+}
+
+// What the runs of alike compiles open on this thread know of the items compiled last. The
+// handles keep the sets and lists compared by identity alive, so that no other takes their
+// address.
+struct AlikeCompileState {
+    int runs = 0;
+    // The item compiled last that asked the engine for its set, with its own rules, its answers
+    // and the columns it was compiled with.
+    OwnRules rules;
+    bool hadItemStylesheets = false;
+    Ref<Dictionary> ownSet;
+    const Dictionary* columnsDictionary = nullptr;
+    // Whether the engine answered that item and the one before it with the one set.
+    bool confirmed = false;
+    // The item being compiled, as read before its set is made.
+    const StyledItem* readItem = nullptr;
+    OwnRules read;
+    bool readHadItemStylesheets = false;
+    // The item whose set is the confirmed one, taken without asking the engine.
+    const StyledItem* answeredItem = nullptr;
+
+    void forget()
+    {
+        rules.clear();
+        read.clear();
+        ownSet = nullptr;
+        confirmed = false;
+        readItem = answeredItem = nullptr;
+    }
+};
+thread_local AlikeCompileState alikeCompiles;
+
+// Keeps the set the engine made for an item compiled inside a run. It is taken for the next items
+// once two items in a row with the same own rules got this one set; any other set the engine
+// makes meanwhile may have taken the place of the one it would answer, and starts again.
+void noteOwnSetMade(AlikeCompileState& run, const StyledItem* item, const Ref<Dictionary>& set,
+    const Dictionary* columnsDictionary)
+{
+    const bool readHere = run.readItem == item && set;
+    run.readItem = nullptr;
+    run.confirmed = readHere && set == run.ownSet && run.columnsDictionary == columnsDictionary
+        && run.hadItemStylesheets && run.readHadItemStylesheets && sameOwnRules(run.read, run.rules);
+    if (!readHere) {
+        run.rules.clear();
+        run.ownSet = nullptr;
+        return;
+    }
+    std::swap(run.rules, run.read);
+    run.hadItemStylesheets = run.readHadItemStylesheets;
+    run.ownSet = set;
+    run.columnsDictionary = columnsDictionary;
+}
+
 } // namespace
+
+alike_compiles::Run::Run(Outline* outline)
+    : _tags(outline)
+{
+    if (alikeCompiles.runs++ == 0)
+        alikeCompiles.forget();
+}
+
+alike_compiles::Run::~Run()
+{
+    if (--alikeCompiles.runs == 0)
+        alikeCompiles.forget();
+}
 
 StylesheetService* StylesheetService::installed()
 {
@@ -299,8 +400,25 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
         _stylesheetArrayCacheForFamily = nullptr;
     }
 
-    _hasItemStyleSheets
-        = service && service->doesItemHaveStylesheets(this, columns ? columns->columnsDictionary() : nullptr);
+    AlikeCompileState& run = alikeCompiles;
+    OwnRules own;
+    const bool read = run.runs > 0 && alike_compiles::quickRoute() && readOwnRules(*this, own);
+    const Dictionary* columnsDictionary = columns ? columns->columnsDictionary().get() : nullptr;
+    if (read && run.confirmed && !own.isEmpty() && run.columnsDictionary == columnsDictionary
+        && sameOwnRules(own, run.rules)) {
+        // The same fields hold the same rules as the item before: the engine's answers are its.
+        _hasItemStyleSheets = run.hadItemStylesheets;
+        run.answeredItem = this;
+    } else {
+        _hasItemStyleSheets = service
+            && service->doesItemHaveStylesheets(this, columns ? columns->columnsDictionary() : nullptr);
+        run.answeredItem = nullptr;
+        if (read) {
+            run.readItem = this;
+            run.read = std::move(own);
+            run.readHadItemStylesheets = _hasItemStyleSheets;
+        }
+    }
     const bool namedStylesForMe = hasNamedStylesForMe();
     if (!namedStylesForMe)
         _hasNamedStyles = false;
@@ -380,7 +498,16 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     // The item's own set when its entry is the item's own (not a root's taken by its attribute).
     Ref<Dictionary> ownSetHeld;
     if (service) {
-        Ref<Dictionary> own = service->stylesheetsForItem(this, columnsDictionary, false);
+        Ref<Dictionary> own;
+        AlikeCompileState& run = alikeCompiles;
+        if (run.answeredItem == this) {
+            own = run.ownSet;
+            run.answeredItem = nullptr;
+        } else {
+            own = service->stylesheetsForItem(this, columnsDictionary, false);
+            if (run.runs > 0)
+                noteOwnSetMade(run, this, own, columnsDictionary.get());
+        }
         if (own && !own->isEmpty()) {
             ownSet = own.get();
             ownSetHeld = own;
@@ -399,12 +526,13 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
                    owner && !owner->parentStored()) {
             // An attribute item of the root takes the root's own rules as its own.
             Ref<Dictionary> ownerSet = service->stylesheetsForItem(owner, columnsDictionary, false);
+            if (run.runs > 0)
+                noteOwnSetMade(run, nullptr, nullptr, nullptr);
             if (ownerSet && !ownerSet->isEmpty()) {
                 ownSet = ownerSet.get();
                 family = Array::create();
-                family->addObject(Dictionary::create(
-                    {{KeyStylesheet, ownerSet}, {KeyBias, level}, {PointerID, owner->uniqueId()},
-                        {KeySerialNumber, owner->serialNumber()}}));
+                family->addObject(Dictionary::create({{KeyStylesheet, ownerSet}, {KeyBias, level},
+                    {PointerID, owner->uniqueId()}, {KeySerialNumber, owner->serialNumber()}}));
             }
         }
     }

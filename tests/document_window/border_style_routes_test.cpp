@@ -7,6 +7,7 @@
 #include "controller/BorderRuleLookups.h"
 #include "controller/ControllerDocument.h"
 #include "controller/StyleRecords.h"
+#include "model/AlikeCompiles.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -742,6 +743,72 @@ TEST(BorderStyleRoutes, FieldsWithTheSameRuleObjectsFindTheBorderTheFieldBeforeF
         return steps;
     };
     expectBothRoutesAlike(history, expectBordersSeenAlike);
+}
+
+struct AlikeCompilesRouteRestored {
+    ~AlikeCompilesRouteRestored() { alike_compiles::quickRoute.set(true); }
+};
+
+// The text fields of `texts` and the comment fields of `comments`, selected together.
+void selectTextsAndCommentsOf(DocumentWindow& window, const QStringList& texts, const QStringList& comments)
+{
+    Ref<Array> selection = Array::create();
+    for (const QString& name : texts)
+        selection->addObject(itemNamed(window, name)->pointerDictionaryWithField(FieldText));
+    for (const QString& name : comments)
+        selection->addObject(itemNamed(window, name)->pointerDictionaryWithField(FieldComment));
+    window.documentController().setSelectedObjectsWithUndo(selection);
+}
+
+// Items compiled one after another, most holding the same rule objects as the item before them:
+// a run of boxed siblings followed by a field with another box of as many rules, one with a colour
+// beside its box, a family (its children compiled between two siblings), and two boxed comments
+// followed by a text boxed in the same change. Every change, undo and redo twice, ends alike when
+// each item asks the engine for its own set.
+TEST(BorderStyleRoutes, AlikeCompilesTakeTheItemBeforeAnswersAsAskingForTheirOwn)
+{
+    const AlikeCompilesRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3"), QStringLiteral("kd"),
+        QStringLiteral("kc"), QStringLiteral("k4"), QStringLiteral("kfam"), QStringLiteral("kf1"),
+        QStringLiteral("kf2"), QStringLiteral("k5"), QStringLiteral("km1"), QStringLiteral("km2"),
+        QStringLiteral("kn")};
+    const QString path = writeTree(folder.path(),
+        {{"k1", 1}, {"k2", 1}, {"k3", 1}, {"kd", 1}, {"kc", 1}, {"k4", 1}, {"kfam", 1}, {"kf1", 2}, {"kf2", 2},
+            {"k5", 1}, {"km1", 1}, {"km2", 1}, {"kn", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList bordered {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3"), QStringLiteral("kd"),
+        QStringLiteral("kc"), QStringLiteral("k4"), QStringLiteral("kfam"), QStringLiteral("kf1"),
+        QStringLiteral("kf2"), QStringLiteral("k5")};
+    const QStringList comments {QStringLiteral("km1"), QStringLiteral("km2")};
+    const Value green(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0));
+    const Ref<Dictionary> twoSides = dashedTopAndBottom();
+    expectRecordRoutesAlike(
+        path, bordered, [](bool on) { alike_compiles::quickRoute.set(on); },
+        {
+            {"border style",
+                [&](DocumentWindow& w) {
+                    selectTextsAndCommentsOf(w, names, comments);
+                    w.documentController().setBorderTypeOfSelectedFields(1);
+                }},
+            {"box again",
+                [&](DocumentWindow& w) {
+                    selectTextsAndCommentsOf(w, names, comments);
+                    w.documentController().setLineAt(9 * 100 + 1);
+                }},
+            {"background to families",
+                [&](DocumentWindow& w) {
+                    styleTextsOf(w,
+                        {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("kfam"), QStringLiteral("k5")},
+                        textRuleOf(FormatBackgroundColor, 1, green));
+                }},
+        },
+        [&](DocumentWindow& w) {
+            styleTextsOf(w, {QStringLiteral("kd")}, twoSides);
+            styleTextsOf(w, {QStringLiteral("kc")}, textRuleOf(FormatBackgroundColor, 0, green));
+            selectTextsAndCommentsOf(w, {QStringLiteral("kn")}, comments);
+            w.documentController().setLineAt(9 * 100 + 3);
+        });
 }
 
 } // namespace
