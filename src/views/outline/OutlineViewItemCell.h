@@ -324,8 +324,9 @@ public:
         StackedRows(const StackedRows&) = delete;
         StackedRows& operator=(const StackedRows&) = delete;
         ~StackedRows() { finish(); }
-        // Inline: it runs for every row of a large family, stacked from another file.
-        void setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
+        // Inline: it runs for every row of a large family, stacked from another file (and the
+        // compiler left it a call of its own).
+        [[gnu::always_inline]] void setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
         {
             if (!family_frame_runs::quickRoute()) {
                 cell->setItemFrame(r);
