@@ -30,28 +30,36 @@ const bool copyNodeKeysRegistered = [] {
     return true;
 }();
 
-ControllerItem* asController(OutlineItem* item)
+// A document's items are of one or two concrete types, and for a given type the controller part
+// sits at one place: the answer for the last type met is reused instead of walking the class
+// hierarchy (a quarter of expanding a family of hundreds of thousands of rows).
+struct LastControllerCast {
+    const std::type_info* type = nullptr;
+    bool isController = false;
+    std::ptrdiff_t offset = 0;
+};
+thread_local LastControllerCast lastControllerCast;
+
+// The cast of an item of another type than the last one met, remembered for its type.
+[[gnu::noinline]] ControllerItem* controllerCastOfNewType(OutlineItem* item, const std::type_info& type)
+{
+    ControllerItem* cast = dynamic_cast<ControllerItem*>(item);
+    lastControllerCast.type = &type;
+    lastControllerCast.isController = cast != nullptr;
+    lastControllerCast.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(item) : 0;
+    return cast;
+}
+
+// Inline: the walk over a large family asks it for every row.
+inline ControllerItem* asController(OutlineItem* item)
 {
     if (!item)
         return nullptr;
-    // A document's items are of one or two concrete types, and for a given type the controller
-    // part sits at one place: the answer for the last type met is reused instead of walking the
-    // class hierarchy (a quarter of expanding a family of hundreds of thousands of rows).
-    struct LastCast {
-        const std::type_info* type = nullptr;
-        bool isController = false;
-        std::ptrdiff_t offset = 0;
-    };
-    thread_local LastCast last;
     const std::type_info& type = typeid(*item);
-    if (last.type != &type) {
-        ControllerItem* cast = dynamic_cast<ControllerItem*>(item);
-        last.type = &type;
-        last.isController = cast != nullptr;
-        last.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(item) : 0;
-        return cast;
-    }
-    return last.isController ? reinterpret_cast<ControllerItem*>(reinterpret_cast<char*>(item) + last.offset) : nullptr;
+    if (lastControllerCast.type != &type)
+        return controllerCastOfNewType(item, type);
+    return lastControllerCast.isController ? reinterpret_cast<ControllerItem*>(reinterpret_cast<char*>(item) + lastControllerCast.offset)
+                                 : nullptr;
 }
 
 bool compiledHasItemFormat(const StyledItem* item, const QString& format)
@@ -427,6 +435,10 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
     };
     std::vector<Frame> frames {{this, parent, sibling, attributeParent, true, 0, {}, nullptr}};
     const std::size_t firstRow = spliceFirstRow;
+    // Set by the splice around its walk and left as they are while it runs: read once, not at
+    // every row.
+    ListedRowsWatcher* const watcher = spliceWatcher;
+    const GoneRows* const expected = expectedRows;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         // Asked once per item, not once per phase.
@@ -443,7 +455,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (const RareMembers* links = item->rare()) {
                     __builtin_prefetch(links, 1);
                     // A watcher reads the link to the row's cell, further in the block.
-                    if (spliceWatcher)
+                    if (watcher)
                         __builtin_prefetch(&links->outlineViewCell);
                 }
                 frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
@@ -455,11 +467,11 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (!familyMarkedNotShown || (item && frame.decided.entersChildren))
                     prefetchItemLines(first);
             if (item && frame.decided.shown) {
-                if (expectedRows) {
+                if (expected) {
                     const std::size_t ahead = array.size() + ExpectedRowsAhead;
-                    if (ahead < expectedRows->items.size()) {
-                        prefetchItemLines(expectedRows->items[ahead]);
-                        if (const void* links = expectedRows->links[ahead]) {
+                    if (ahead < expected->items.size()) {
+                        prefetchItemLines(expected->items[ahead]);
+                        if (const void* links = expected->links[ahead]) {
                             __builtin_prefetch(links, 1);
                             __builtin_prefetch(static_cast<const char*>(links) + 64);
                         }
@@ -478,8 +490,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (frame.owner && !frame.sibling)
                     frame.owner->setAttributeDisplayed(item);
                 frame.sibling = item;
-                if (spliceWatcher)
-                    spliceWatcher->rowListed(item, firstRow + array.size() - 1);
+                if (watcher)
+                    watcher->rowListed(item, firstRow + array.size() - 1);
             } else if (item) {
                 item->_isShown = false;
                 markBranchNotShown(item->attribute());
@@ -487,8 +499,9 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 item->_visibleSerialNumber = -1;
             }
             frame.phase = 1;
-            continue;
         }
+        // A phase that enters no chain goes on to the next in the same turn: most rows of a large
+        // family enter neither, and took a turn of the loop for each phase.
         if (frame.phase == 1) {
             frame.phase = 2;
             if (item && frame.decided.entersAttributes) {
@@ -496,7 +509,6 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 continue;
             }
             markBranchNotShown(frame.item->attribute());
-            continue;
         }
         if (frame.phase == 2) {
             frame.phase = 3;
@@ -505,7 +517,6 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 continue;
             }
             markBranchNotShown(frame.item->child());
-            continue;
         }
         OutlineItem* next = frame.item->lower();
         if (!next) {
@@ -584,10 +595,11 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         }
         array[end]->_isShown = false;
         goneLinks.push_back(array[end]->rare());
-        if (removedRows)
-            removedRows->push_back(array[end]);
         ++end;
     }
+    // Copied at once: pushed row by row, a large family grew the list again and again.
+    if (removedRows)
+        removedRows->insert(removedRows->end(), array.begin() + std::ptrdiff_t(start), array.begin() + std::ptrdiff_t(end));
     if (end - start >= LeastGoneRowsKept) {
         lastGoneRows.owner = this;
         lastGoneRows.list = &array;
@@ -625,12 +637,17 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         }
     }
     const size_t removed = end - start;
-    if (rows.size() > removed)
-        array.insert(array.begin() + std::ptrdiff_t(end), rows.size() - removed, nullptr);
-    else if (rows.size() < removed)
-        array.erase(array.begin() + std::ptrdiff_t(start + rows.size()), array.begin() + std::ptrdiff_t(end));
     // The walk numbered the rows from `start` already.
-    std::copy(rows.begin(), rows.end(), array.begin() + std::ptrdiff_t(start));
+    if (removed == 0) {
+        // An expansion's rows go in with one copy, not room filled first and then copied over.
+        array.insert(array.begin() + std::ptrdiff_t(start), rows.begin(), rows.end());
+    } else {
+        if (rows.size() > removed)
+            array.insert(array.begin() + std::ptrdiff_t(end), rows.size() - removed, nullptr);
+        else if (rows.size() < removed)
+            array.erase(array.begin() + std::ptrdiff_t(start + rows.size()), array.begin() + std::ptrdiff_t(end));
+        std::copy(rows.begin(), rows.end(), array.begin() + std::ptrdiff_t(start));
+    }
     splice.start = start;
     splice.removed = removed;
     splice.inserted = rows.size();

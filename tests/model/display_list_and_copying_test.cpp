@@ -332,9 +332,18 @@ TEST(DisplayList, RandomOutlinesListAndSpliceAsTheAccessorsDecide)
                 continue;
             ++spliced;
             item->setBool(!item->boolForKey(KeyExpand, FieldItem), KeyExpand, FieldItem);
-            std::vector<ControllerItem*> removed;
+            // The list of rows that went is added to, after what it held: the rows in their order.
+            ControllerItem* const heldBefore = rows.front();
+            std::vector<ControllerItem*> removed {heldBefore};
+            const std::vector<ControllerItem*> listedBefore = rows;
             const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(rows, false, &removed);
+            ASSERT_FALSE(removed.empty());
+            EXPECT_EQ(removed.front(), heldBefore);
+            removed.erase(removed.begin());
             EXPECT_EQ(removed.size(), splice.removed);
+            EXPECT_EQ(names(removed), names(std::vector<ControllerItem*>(listedBefore.begin() + std::ptrdiff_t(splice.start),
+                                          listedBefore.begin() + std::ptrdiff_t(splice.start + splice.removed))))
+                << "step " << step;
             for (size_t i = splice.start + splice.inserted; i < rows.size(); ++i)
                 rows[i]->setVisibleSerialNumber(int(i));
             const auto afterSplice = wholeDisplayStateOf(tree, rows);

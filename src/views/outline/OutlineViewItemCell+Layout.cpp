@@ -36,11 +36,6 @@ bool textIsEmpty(const Value& value)
 
 } // namespace
 
-bool OutlineViewItemCell::indentIsAbsolute() const
-{
-    return _metrics->leftIndentModeForItem == -1;
-}
-
 bool OutlineViewItemCell::isLabelled() const
 {
     if (!_theItem)

@@ -1280,35 +1280,13 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
         parent->setDescendantsFrame(rowExtent(r.y(), r.height()));
 }
 
-namespace {
-std::uint64_t rowsStackedInFamilyRuns = 0;
-} // namespace
-
 std::uint64_t family_frame_runs::rowsStackedInRuns()
 {
-    return rowsStackedInFamilyRuns;
+    return OutlineViewItemCell::StackedRows::rowsStacked();
 }
 
-void OutlineViewItemCell::StackedRows::setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
+void OutlineViewItemCell::StackedRows::startRun(const OutlineItem* parentItem, const QRectF& extent)
 {
-    if (!family_frame_runs::quickRoute()) {
-        cell->setItemFrame(r);
-        return;
-    }
-    ++t_rowLayoutChanges;
-    ++rowsStackedInFamilyRuns;
-    cell->_itemFrame = r;
-    cell->_descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
-    const OutlineItem* parentItem = cell->_theItem ? cell->_theItem->parentStored() : nullptr;
-    if (!parentItem)
-        return;
-    // Uniting is taking minima and maxima: the frames grown from a run's united extents are those
-    // grown row by row.
-    const QRectF extent = cell->rowExtent(r.y(), r.height());
-    if (_parent && parentItem == _parentItem) {
-        _grown = unitedDescendantsFrame(_grown, extent);
-        return;
-    }
     finish();
     _parent = cellOf(parentItem);
     _parentItem = parentItem;

@@ -11,6 +11,7 @@
 #include "model/ControllerItem.h"
 #include "model/OutlineItem.h"
 #include "platform/values/Dictionary.h"
+#include "views/outline/FamilyFrameRuns.h"
 #include "views/outline/FrameF.h"
 #include "views/text/TextDrawingManager.h"
 #include "views/text/TextSystem.h"
@@ -323,10 +324,36 @@ public:
         StackedRows(const StackedRows&) = delete;
         StackedRows& operator=(const StackedRows&) = delete;
         ~StackedRows() { finish(); }
-        void setItemFrame(OutlineViewItemCell* cell, const QRectF& rect);
+        // Inline: it runs for every row of a large family, stacked from another file (and the
+        // compiler left it a call of its own).
+        [[gnu::always_inline]] void setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
+        {
+            if (!family_frame_runs::quickRoute()) {
+                cell->setItemFrame(r);
+                return;
+            }
+            ++t_rowLayoutChanges;
+            ++s_rowsStackedInRuns;
+            cell->_itemFrame = r;
+            cell->_descendantsFrame = FrameF(1000000, r.y() + r.height(), -1000000, 0);
+            const OutlineItem* parentItem = cell->_theItem ? cell->_theItem->parentStored() : nullptr;
+            if (!parentItem)
+                return;
+            // Uniting is taking minima and maxima: the frames grown from a run's united extents
+            // are those grown row by row.
+            const QRectF extent = cell->rowExtent(r.y(), r.height());
+            if (_parent && parentItem == _parentItem) {
+                _grown = unitedDescendantsFrame(_grown, extent);
+                return;
+            }
+            startRun(parentItem, extent);
+        }
         void finish();
+        // How many rows were stacked in runs, for tests.
+        static std::uint64_t rowsStacked() { return s_rowsStackedInRuns; }
 
     private:
+        void startRun(const OutlineItem* parentItem, const QRectF& extent);
         const OutlineItem* _parentItem = nullptr;
         OutlineViewItemCell* _parent = nullptr;
         QRectF _grown;
@@ -420,7 +447,7 @@ public:
     // Whether the row is set at an indent from the window's edge, not from its owner's: its
     // handle, checkbox and label lie left of its text by its family's widest label, so that
     // labelling its family moves its outline origin.
-    bool indentIsAbsolute() const;
+    bool indentIsAbsolute() const { return _metrics->leftIndentModeForItem == -1; }
 
     // --- measurement (OutlineViewItemCell+Measure.cpp)
     QSizeF sizeOfField(const QString& field, float width, std::vector<QRectF>* rowSegments);
@@ -641,6 +668,7 @@ public:
 private:
     const Metrics* _metrics = &noMetrics;
     static inline thread_local std::uint64_t t_rowLayoutChanges = 0;
+    static inline std::uint64_t s_rowsStackedInRuns = 0;
     // A stored frame moved by the lag of the row, rounded as moving the row would store it.
     QRectF laggingFrame(const FrameF& stored) const;
 

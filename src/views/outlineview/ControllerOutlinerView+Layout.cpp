@@ -923,6 +923,7 @@ struct StackAsListed final : ControllerItem::ListedRowsWatcher {
     bool ended = false;
     OutlineViewItemCell* pending[StackedAhead] {};
     size_t pendingCount = 0;
+    const OutlineItem* checkedParent = nullptr; // whose ancestors up to a shown one have cells
     StackAsListed(std::vector<ControllerItem*>& rows, size_t from, double& top, OutlineViewItemCell::StackedRows& stacked,
         RowWidthRun& run, bool& absolute, double averageHeight, double layoutWidth)
         : displayed(rows), index(from), y(top), stackedRows(stacked), widths(run), absoluteRowShown(absolute),
@@ -980,7 +981,18 @@ struct StackAsListed final : ControllerItem::ListedRowsWatcher {
             }
         }
         OutlineViewItemCell* cell = row->outlineViewCell();
-        if (!cell || place != next + pendingCount || !parentsHaveCells(row)) {
+        // Siblings listed in a run share the answer for their parents: cells are not made while
+        // the walk runs.
+        const OutlineItem* parent = row->parentStored();
+        if (parent != checkedParent || !parent) {
+            if (!cell || !parentsHaveCells(row)) {
+                flush();
+                ended = true;
+                return;
+            }
+            checkedParent = parent;
+        }
+        if (!cell || place != next + pendingCount) {
             flush();
             ended = true;
             return;
@@ -1201,12 +1213,12 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         // one listed it while nothing changed since.
         keeping.listedAsWalked = expanding || (collapsingKept && listedAsWalked(stackedBefore));
         // Rows that went while they lagged keep what they held when they went, as if settled.
-        for (size_t k = 0; k < removed.size(); ++k)
-            if (splice.start + k >= lag.from) {
-                removed[k]->setVisibleSerialNumber(int(splice.start + k));
-                if (OutlineViewItemCell* cell = cellOf(removed[k]))
-                    cell->moveRowBy(lag.offset);
-            }
+        // (From the first that lagged on: a large family that went ahead of any lag has none.)
+        for (size_t k = lag.from > splice.start ? lag.from - splice.start : 0; k < removed.size(); ++k) {
+            removed[k]->setVisibleSerialNumber(int(splice.start + k));
+            if (OutlineViewItemCell* cell = cellOf(removed[k]))
+                cell->moveRowBy(lag.offset);
+        }
         lag.from = std::max(lag.from, splice.start + splice.removed);
         const size_t after = splice.start + splice.inserted;
         forgetMeasuredRows(displayed.data() + splice.start, splice.inserted);
