@@ -2,6 +2,7 @@
 // from it, the marks that selected runs of text leave in the item texts, and the queries that
 // turn the selection into lists of items.
 #include "controller/ControllerDocument.h"
+#include "controller/ItemLookup.h"
 #include "controller/PointerSet.h"
 #include "controller/SelectionEntries.h"
 #include "controller/SiblingRuns.h"
@@ -151,9 +152,11 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
         std::unordered_set<const ControllerItem*> inItems, inRows;
         const Ref<Dictionary> firstEntry = list->firstObject().toDictionary();
         QString previousField = firstEntry ? fieldOrItem(*firstEntry) : FieldItem;
-        for (const Value& value : *list) {
-            Ref<Dictionary> entry = value.toDictionary();
-            ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
+        // Found before the walk, which registers and removes no item.
+        const std::vector<ControllerItem*> found = itemsWithPointers(*this, *list);
+        for (qsizetype i = 0; i < list->count(); ++i) {
+            Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
+            ControllerItem* item = found[size_t(i)];
             if (!item)
                 continue;
             const QString field = fieldOrItem(*entry);
@@ -389,11 +392,13 @@ Ref<Array> ControllerDocument::selectedFieldsIncludingCursor() const
 Ref<Array> ControllerDocument::displayedSelectedObjects() const
 {
     Ref<Array> shown = Array::create();
-    for (const Value& value : *_selectedObjects) {
-        Ref<Dictionary> entry = value.toDictionary();
-        ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
+    // Looked up together: after a change to 100,000 items, one by one waited for each item.
+    const std::vector<ControllerItem*> found = itemsWithPointers(*this, *_selectedObjects);
+    for (qsizetype i = 0; i < _selectedObjects->count(); ++i) {
+        ControllerItem* item = found[size_t(i)];
         if (!item || !item->isShown())
             continue;
+        const Ref<Dictionary> entry = _selectedObjects->objectAtIndex(i).toDictionary();
         if (isSelectedFieldShown(fieldOf(*entry)))
             shown->addObject(entry);
     }

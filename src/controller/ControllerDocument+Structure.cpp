@@ -845,6 +845,13 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
             bool multiFields = false;
             size_t itemFields = 0;
             int previousSerial = -1;
+            // After a deletion the first entry already names no item: it is looked up alone
+            // before the whole selection is, which each redo of a large deletion did for nothing.
+            if (const Value& first = entries.objectAtIndex(0); first.isDictionary()) {
+                ControllerItem* item = c.itemWithPointer(first.toDictionary());
+                if (!item || item != c._selectedItems.front() || !item->isShown())
+                    return false;
+            }
             // Looked up together: one by one, the walk waits for each item's own cache misses.
             const std::vector<ControllerItem*> found = itemsWithPointers(c, entries);
             for (qsizetype i = 0; i < n; ++i) {
@@ -943,8 +950,9 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         return;
     std::vector<ControllerItem*> items;
     std::unordered_set<const OutlineItem*> listed;
-    for (const Value& value : *pointers)
-        if (ControllerItem* item = itemWithPointer(value.toDictionary()); item && !item->isDeleted())
+    // Looked up together: one by one, each of 100,000 lookups waited for its own cache misses.
+    for (ControllerItem* item : itemsWithPointers(*this, *pointers))
+        if (item && !item->isDeleted())
             if (listed.insert(item).second)
                 items.push_back(item);
     if (items.empty())

@@ -22,19 +22,24 @@ inline std::vector<ControllerItem*> itemsWithPointers(
     std::vector<bool> withId(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Value& entry = entries.objectAtIndex(qsizetype(i));
-        const Value id = entry.isDictionary()
-            ? static_cast<const Dictionary*>(entry.toObjectPointer())->objectForKey(PointerID)
-            : Value();
-        withId[i] = !id.isNil();
-        byId[i].id = id.isNil() ? 0 : id.toUInt64();
+        byId[i].id = 0;
+        // Read in place: a copy of each id was a good part of the walk.
+        if (entry.isDictionary())
+            static_cast<const Dictionary*>(entry.toObjectPointer())->readObjectForKey(PointerID, [&](const Value& id) {
+                withId[i] = !id.isNil();
+                if (withId[i])
+                    byId[i].id = id.toUInt64();
+            });
     }
     controller.outline().itemsWithUniqueIDs(byId);
     std::vector<ControllerItem*> items(count);
     for (std::size_t i = 0; i < count; ++i) {
         items[i] = withId[i] ? static_cast<ControllerItem*>(byId[i].item) : nullptr;
-        // Not found by id (an item of another document, named by its file): the lookup of one.
+        // Not found by id: only a pointer that names its file (an item of another document) can
+        // still name an item. Every entry of a deleted selection was looked up twice without it.
         if (!items[i])
-            if (const Value& entry = entries.objectAtIndex(qsizetype(i)); entry.isDictionary())
+            if (const Value& entry = entries.objectAtIndex(qsizetype(i)); entry.isDictionary()
+                && static_cast<const Dictionary*>(entry.toObjectPointer())->containsKey(PointerFileInfo))
                 items[i] = controller.itemWithPointer(entry.toDictionary());
     }
     return items;

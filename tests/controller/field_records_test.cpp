@@ -5,8 +5,12 @@
 
 #include "controller/ControllerInternal.h"
 #include "controller/ItemLookup.h"
+#include "model/ModelHooks.h"
 #include "platform/values/Archiver.h"
+#include "toolbox/Files.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <random>
 
 using namespace ziv;
@@ -137,13 +141,30 @@ TEST(FieldRecords, ManyRecordsInOneCallChangeAndUndoAsOneCallEach)
 
 // Items found together are those found one by one: by id, none for an id no item has, a pointer
 // without one or an entry that is no pointer, the same item for repeated entries, an item
-// removed from the register no longer found.
+// removed from the register no longer found, and a pointer naming its file found in the open
+// document of that file (or, naming this document's own file, not at all).
 TEST(FieldRecords, ItemsFoundTogetherAreThoseFoundOneByOne)
 {
     ControllerFixture f;
     buildRecordsOutline(f);
     f.children("c1", "d", 3);
     f.document->outline().removeItem(f["d2"], false, true);
+    ControllerFixture other;
+    other.children("root", "e", 2);
+    QTemporaryDir folder;
+    const QString otherPath = folder.filePath(QStringLiteral("other.ziv"));
+    const QString ownPath = folder.filePath(QStringLiteral("own.ziv"));
+    for (const QString& path : {otherPath, ownPath}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ModelHooks::openDocumentOutline() = [&](const QString& path) -> Outline* {
+        return path == otherPath ? &other.document->outline() : &f.document->outline();
+    };
+    auto withFile = [](Ref<Dictionary> pointer, const QString& path) {
+        pointer->setObject(resourceLocationDictionaryWithPathAndBasePath(path, QString()), PointerFileInfo);
+        return Value(pointer);
+    };
     Ref<Array> entries = Array::create();
     for (unsigned seed = 1; seed <= 3; ++seed) {
         const Ref<Array> records = recordsFor(f, drawRecords(seed));
@@ -154,6 +175,9 @@ TEST(FieldRecords, ItemsFoundTogetherAreThoseFoundOneByOne)
         entries->addObject(f.pointer(name));
     entries->addObject(Value(Dictionary::create()));
     entries->addObject(Value(Dictionary::create({{PointerID, Value(QStringLiteral("not a number"))}})));
+    entries->addObject(withFile(other.pointer("e2"), otherPath));
+    entries->addObject(withFile(other.pointer("e1"), ownPath));
+    entries->addObject(withFile(f.pointer("c4"), otherPath));
 
     const std::vector<ControllerItem*> together = itemsWithPointers(*f.controller, *entries);
     ASSERT_EQ(together.size(), std::size_t(entries->count()));
@@ -163,6 +187,11 @@ TEST(FieldRecords, ItemsFoundTogetherAreThoseFoundOneByOne)
         EXPECT_EQ(together[std::size_t(i)], f.controller->itemWithPointer(entries->objectAtIndex(i)));
         found += together[std::size_t(i)] != nullptr;
     }
+    const std::size_t last = std::size_t(entries->count()) - 1;
     EXPECT_GT(found, 10);
-    EXPECT_EQ(together[std::size_t(entries->count()) - 7], nullptr); // "d2", removed
+    EXPECT_EQ(together[last - 9], nullptr); // "d2", removed
+    EXPECT_EQ(together[last - 2], other["e2"]);
+    EXPECT_EQ(together[last - 1], nullptr);
+    EXPECT_EQ(together[last], f["c4"]);
+    ModelHooks::openDocumentOutline() = nullptr;
 }

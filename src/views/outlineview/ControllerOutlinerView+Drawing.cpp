@@ -5,6 +5,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/FieldEditor.h"
+#include "controller/ItemLookup.h"
 #include "controller/PointerSet.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -390,12 +391,15 @@ void ControllerOutlinerView::drawSelectionsInRect(
 
     // Selected fields.
     const Ref<Array>& fields = controller->selectedFields();
+    // Looked up together: each paint after a command on 100,000 fields waited for each item.
+    const std::vector<ControllerItem*> found
+        = fields ? itemsWithPointers(*controller, *fields) : std::vector<ControllerItem*>();
     for (qsizetype i = 0; fields && i < fields->count(); ++i) {
-        Ref<Dictionary> entry = fields->objectAtIndex(i).toDictionary();
-        ControllerItem* x = controller->itemWithPointer(entry);
+        ControllerItem* x = found[size_t(i)];
         ControllerItem* r = representative(x);
         if (!x || !r)
             continue;
+        const Ref<Dictionary> entry = fields->objectAtIndex(i).toDictionary();
         const QString field = entry->stringForKey(PointerField);
         if (field == ColumnSerialNumber)
             continue;
