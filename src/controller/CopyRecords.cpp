@@ -39,8 +39,23 @@ constexpr qsizetype kMaxRecordStringLength = 16 * 1024 * 1024;
 // and data), as the other pasteboard decoders bound theirs.
 constexpr qint64 kMaxExpandedSize = 100'000'000;
 
+// Whether a key read is the given constant: keys read share their text with the constants, so
+// that equal ones are mostly found without reading characters.
+bool isKey(const QString& key, const QString& constant)
+{
+    return key.size() == constant.size() && (key.constData() == constant.constData() || key == constant);
+}
+
 class RecordChecker {
 public:
+    // `dropIds`: copy records never carry the ids of their items (pasted items never share ids
+    // with their sources), so ids in outside data are dropped as they are checked, and cannot
+    // choose them.
+    explicit RecordChecker(bool dropIds = false)
+        : _dropIds(dropIds)
+    {
+    }
+
     QString error;
 
     bool records(const Value& root)
@@ -72,9 +87,9 @@ public:
                 record->forEach([&](const QString& key, const Value& element) {
                     if (!ok)
                         return;
-                    if (key == CopyNodeData) {
+                    if (isKey(key, CopyNodeData)) {
                         ok = data(element);
-                    } else if (key == CopyNodeChild || key == CopyNodeAttributes) {
+                    } else if (isKey(key, CopyNodeChild) || isKey(key, CopyNodeAttributes)) {
                         if (!element.isArray())
                             ok = fail(QStringLiteral("\"%1\" of a copied item is not an array").arg(key));
                         else if (heldElsewhere(element)
@@ -202,12 +217,12 @@ private:
         data->forEach([&](const QString& key, const Value& element) {
             if (!ok)
                 return;
-            if (key == KeyCloneOriginalItem) {
+            if (isKey(key, KeyCloneOriginalItem)) {
                 if (!pointer(element))
                     ok = fail(QStringLiteral("a copied item names its clone original wrongly"));
                 return;
             }
-            if (key == KeyCloneDescendantInfo) {
+            if (isKey(key, KeyCloneDescendantInfo)) {
                 bool shaped = element.isDictionary() && leaf(element, 1);
                 const auto* info
                     = shaped ? static_cast<const Dictionary*>(element.toObjectPointer()) : nullptr;
@@ -224,14 +239,16 @@ private:
             }
             // Every other entry is a field dictionary, the stylesheet cache a dictionary too.
             if (!element.isDictionary()
-                || !(key == KeyStyleSheetArrayCache ? sharedLeaf(element) : leaf(element, 1))) {
+                || !(isKey(key, KeyStyleSheetArrayCache) ? sharedLeaf(element) : leaf(element, 1))) {
                 ok = fail(QStringLiteral("the field \"%1\" of a copied item is damaged").arg(key));
                 return;
             }
-            if (key == FieldItem) {
+            if (isKey(key, FieldItem)) {
                 const Value id = element.toDictionary()->objectForKey(KeyUniqueId);
                 if (!id.isNil() && id.type() != Value::Type::Integer)
                     ok = fail(QStringLiteral("a copied item has a damaged unique id"));
+                else if (!id.isNil() && _dropIds)
+                    element.toDictionary()->removeObjectForKey(KeyUniqueId);
                 const Value clones = element.toDictionary()->objectForKey(KeyClones);
                 if (ok && !clones.isNil()) {
                     bool shaped = clones.isArray();
@@ -246,30 +263,20 @@ private:
         return ok;
     }
 
+    const bool _dropIds;
     qsizetype _records = 0;
     qint64 _expandedSize = 0;
     // The expanded size of each array and dictionary walked; -1 while it is being walked.
     std::unordered_map<const Object*, qint64> _expandedSizes;
 };
 
-// Copy records never carry the ids of their items (pasted items never share ids with their
-// sources); ids in outside data are dropped, so that it cannot choose them.
-void dropUniqueIds(const Ref<Array>& records)
+bool checkRecords(const Value& records, bool dropIds, QString* error)
 {
-    std::vector<Ref<Array>> pending {records};
-    while (!pending.empty()) {
-        Ref<Array> chain = pending.back();
-        pending.pop_back();
-        for (const Value& value : *chain) {
-            const Ref<Dictionary> record = value.toDictionary();
-            const Ref<Dictionary> data = record ? record->dictionaryForKey(CopyNodeData) : nullptr;
-            if (const Ref<Dictionary> itemField = data ? data->dictionaryForKey(FieldItem) : nullptr)
-                itemField->removeObjectForKey(KeyUniqueId);
-            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
-                if (Ref<Array> nested = record ? record->arrayForKey(key) : nullptr)
-                    pending.push_back(nested);
-        }
-    }
+    RecordChecker checker(dropIds);
+    const bool ok = checker.records(records);
+    if (!ok && error)
+        *error = checker.error;
+    return ok;
 }
 
 Value unarchive(const QByteArray& data, QString* error)
@@ -775,11 +782,7 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
 
 bool isValidCopyRecordArray(const Value& records, QString* error)
 {
-    RecordChecker checker;
-    const bool ok = checker.records(records);
-    if (!ok && error)
-        *error = checker.error;
-    return ok;
+    return checkRecords(records, false, error);
 }
 
 Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error)
@@ -787,14 +790,10 @@ Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* e
     const Value root = unarchive(data, error);
     if (root.isNil())
         return nullptr;
-    RecordChecker checker;
-    if (!checker.records(root)) {
-        if (error)
-            *error = checker.error;
+    // Freshly read, shared with no one: the ids go as the records are checked, and pasting
+    // copies each record's data before it changes it.
+    if (!checkRecords(root, true, error))
         return nullptr;
-    }
-    // Freshly read, shared with no one; pasting copies each record's data before it changes it.
-    dropUniqueIds(root.toArray());
     return root.toArray();
 }
 
@@ -816,9 +815,8 @@ Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error)
             *error = QStringLiteral("the title is damaged");
         return nullptr;
     }
-    if (!isValidCopyRecordArray(outlines, error))
+    if (!checkRecords(outlines, true, error))
         return nullptr;
-    dropUniqueIds(outlines.toArray());
     return snippet;
 }
 

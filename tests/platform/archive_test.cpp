@@ -119,6 +119,45 @@ TEST(ArchiveRoundTrip, SharedObjectsComeBackSharedAndMutabilityIsKept)
     EXPECT_TRUE(back->isMutable());
 }
 
+// References to what was read before: an object met again (array, dictionary or any other
+// kind) comes back as the same object with its own kind, and a string met again comes back
+// equal, whether its number takes one byte or more.
+TEST(ArchiveRoundTrip, ReferencesComeBackAsTheKindAndTextFirstRead)
+{
+    Ref<Array> list = Array::create({1, "two"});
+    Ref<Dictionary> fields = Dictionary::create({{"value", "x"}});
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("styled"));
+    Ref<ParagraphStyle> style = ParagraphStyle::create();
+    const Value objects[] = {Value(list), Value(fields), Value(text), Value(style)};
+    Ref<Array> root = Array::create();
+    for (const Value& object : objects) {
+        root->addObject(object);
+        root->addObject(object);
+    }
+    // Past a hundred and twenty-eight strings their numbers take two bytes.
+    for (int i = 0; i < 300; ++i)
+        root->addObject(QStringLiteral("s%1").arg(i));
+    for (int i = 299; i >= 0; --i)
+        root->addObject(Dictionary::create({{QStringLiteral("s%1").arg(i), QStringLiteral("s%1").arg(i)}}));
+
+    Ref<Array> back = roundTrip(Value(root)).toArray();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->count(), root->count());
+    for (qsizetype i = 0; i < 8; i += 2) {
+        const Value first = back->objectAtIndex(i);
+        const Value again = back->objectAtIndex(i + 1);
+        EXPECT_EQ(again.type(), root->objectAtIndex(i).type()) << i;
+        EXPECT_TRUE(again.isIdenticalTo(first)) << i;
+        EXPECT_TRUE(again == root->objectAtIndex(i)) << i;
+    }
+    EXPECT_TRUE(back->objectAtIndex(1).toArray());
+    EXPECT_TRUE(back->objectAtIndex(3).toDictionary());
+    EXPECT_TRUE(back->objectAtIndex(5).as<AttributedString>());
+    EXPECT_TRUE(back->objectAtIndex(7).as<ParagraphStyle>());
+    for (qsizetype i = 8; i < back->count(); ++i)
+        EXPECT_TRUE(back->objectAtIndex(i) == root->objectAtIndex(i)) << i;
+}
+
 namespace {
 
 // A dictionary of `parts` parts of `perPart` entries: keys "0", "1", ... in order, each value a

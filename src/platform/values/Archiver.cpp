@@ -881,6 +881,14 @@ QByteArray ArchiveReader::decodeBytes()
 
 QString ArchiveReader::decodeString()
 {
+    // Most strings of a large archive are references by a one-byte number (keys, short values).
+    if (_end - _pos >= 2 && std::uint8_t(_data[_pos]) == TagStringRef && !(std::uint8_t(_data[_pos + 1]) & 0x80)
+        && ok()) {
+        if (const size_t index = std::uint8_t(_data[_pos + 1]); index < _strings.size()) {
+            _pos += 2;
+            return _strings[index];
+        }
+    }
     std::uint8_t tag = getByte();
     if (!ok())
         return {};
