@@ -374,8 +374,13 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
     for (ControllerItem* item : collected)
         if (item->isShown() && seen.insert(item))
             shown.push_back(item);
+    // Nothing beyond the changed rows where no family needs its rows laid out again: their own
+    // layout is the whole of it. A family to lay out whose rows a walk from its parent does not
+    // reach (the top item's where it is not expanded, as a new document's is not), and an outline
+    // labelled whole, whose families other than those above were not compared, take a pass over
+    // every row.
     if (shown.empty())
-        return false;
+        return collected.empty() && !wholeOutline;
     outline().addChangedItems(shown);
     return true;
 }

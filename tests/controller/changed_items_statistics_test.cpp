@@ -159,7 +159,8 @@ TEST(ChangedItemStatistics, LayoutGrowsOnlyWhenASharedWidthChanges)
     EXPECT_EQ(f.owner.layout.maxLabelWidth(f["P"]), 7.0f);
     f.document->outline().clearChangedItemsList();
 
-    EXPECT_FALSE(c.updateLayoutForChangedItems({f["c3"]})) << "a text change widens nothing";
+    // Nothing beyond the changed row: the layout of the changed rows alone is the whole of it.
+    EXPECT_TRUE(c.updateLayoutForChangedItems({f["c3"]})) << "a text change widens nothing";
     EXPECT_TRUE(f.document->outline().changedItems().empty());
 
     f.child("P", "c10");
@@ -167,6 +168,28 @@ TEST(ChangedItemStatistics, LayoutGrowsOnlyWhenASharedWidthChanges)
     EXPECT_TRUE(c.updateLayoutForChangedItems({f["c10"]}));
     EXPECT_EQ(f.owner.layout.maxLabelWidth(f["P"]), 14.0f);
     EXPECT_EQ(f.document->outline().changedItems().size(), 11u) << "the parent and its ten children";
+}
+
+// The top item's rows are listed whether it is expanded or not (a new document's is not): a
+// tenth top row widens the labels of the other nine, and every row is laid out again. A walk
+// from the top item found none of them to lay out again, and they kept the narrower labels.
+TEST(ChangedItemStatistics, TopRowsWidenedAreLaidOutAgainThoughTheTopItemIsNotExpanded)
+{
+    ControllerFixture f;
+    f.root->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
+    f.children("root", "r", 9);
+    f.relayout();
+    auto& c = *f.controller;
+    std::vector<ControllerItem*> rows;
+    for (OutlineItem* row = f.root->child(); row; row = row->lower())
+        rows.push_back(static_cast<ControllerItem*>(row));
+    c.updateLayoutForChangedItems(rows);
+    f.document->outline().clearChangedItemsList();
+
+    f.child("root", "r10");
+    f.relayout();
+    EXPECT_FALSE(c.updateLayoutForChangedItems({f["r10"]})) << "a pass over every row";
+    EXPECT_EQ(f.owner.layout.maxLabelWidth(f.root), 14.0f);
 }
 
 namespace {

@@ -204,6 +204,10 @@ TEST(InsertedRowsRoutes, RowsPutInAtOnceAreLaidOutAndLabelledAsAFullPassAndAlike
         {"rows of handles, pasted among them", handleRows(100, 1300), "p40", {}},
         {"rows of handles with gaps and rows of the styled families, deleted", {}, nullptr,
             QStringList {"a1", "b2"} + handleRows(1, 1300, 5)},
+        // The top rows' widest label narrows back to a handle's, and the rows left on screen
+        // take the narrower labels.
+        {"the family with the larger handles and every other row of handles, deleted", {}, nullptr,
+            QStringList {"b"} + handleRows(1, 1300, 2)},
         {"every row under the top item, deleted", {}, nullptr,
             QStringList {"a", "b", "shut", "c", "end"} + handleRows(1, 1300)},
     };
@@ -261,6 +265,30 @@ TEST(InsertedRowsRoutes, RowsPutInAtOnceAreLaidOutAndLabelledAsAFullPassAndAlike
                 expectSameRows(quick, plain, when);
             });
     }
+}
+
+// The whole outline labelled again (as after a deletion under the top item) gives each label's
+// frame its own size; a pass over a few changed rows then lays the rows on screen out again,
+// as a full pass does. Left as they were, the top rows kept handles as narrow as their own
+// (16 points) beside the family's widest (26).
+TEST(InsertedRowsRoutes, RowsLabelledAgainAreLaidOutAgainByAPassOverTheChangedRows)
+{
+    QTemporaryDir folder;
+    const QString path = writeInsertedRowsTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    RouteWindow w(path, true, setInsertedRowsRoutes);
+    ASSERT_TRUE(w.open->opened);
+    w.run(styleInsertedRowsTree);
+    w.run([](DocumentWindow& window) {
+        ControllerDocument& c = window.documentController();
+        OutlineItem* top = c.outline().topItem();
+        OutlineViewItemCell::cellOf(top)->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
+        c.outline().clearChangedItemsList();
+        c.outline().addChangedItems({itemNamed(window, QStringLiteral("end"))});
+        window.viewController().recalculateOutlineLayoutOnlyForChangedItems(true, false);
+    });
+    const InsertedRowsSeen seen = insertedRowsSeenIn(w.window());
+    expectSameRows(seen, afterAFullLayoutPass(w.window()), QStringLiteral("laid out as a full pass"));
 }
 
 } // namespace

@@ -304,6 +304,7 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     row.handleFrame = H;
     _checkboxFrame = B;
     _labelFrame = L;
+    _labelFrameMadeSinceLaidOut = false;
     row.textFrame = X;
     row.commentFrame = M;
     _cellFrame = cell;

@@ -660,6 +660,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         return {};
     };
     const Value old = labelValue();
+    const QSizeF laidOutLabel = _labelFrame.size();
     _theItem->updateLabelingWithNumber(number, prefix);
     const bool handle = _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem();
     // The labelling marks an item whose label it set; one it left still holds the label read
@@ -700,8 +701,17 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
             }
         }
     }
+    noteLabelFrameMade(laidOutLabel);
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
+}
+
+void OutlineViewItemCell::noteLabelFrameMade(QSizeF laidOut)
+{
+    // Left as laid out, a row on screen kept the label frame of its own size, narrower than its
+    // family's widest, until a full pass laid every row out again.
+    if (_laidOut && _labelFrame.size() != laidOut)
+        _labelFrameMadeSinceLaidOut = true;
 }
 
 void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
@@ -855,7 +865,9 @@ void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
     _laidOutAtFamilyChange = 0;
     setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
+    const QSizeF laidOutLabel = _labelFrame.size();
     _labelFrame.setSize(handle ? QSizeF(_metrics->tabSize, _metrics->tabSize) : QSizeF(0, 0));
+    noteLabelFrameMade(laidOutLabel);
     _headingBaseline = 0;
     _ownLabelPending = true;
 }

@@ -303,6 +303,9 @@ public:
     // Whether the row's frames without bias were laid out from its family as it stands and
     // from its own label and checkbox as they are.
     bool laidOutWithItsFamily() const;
+    // Whether the label's frame is still the one the row's last layout gave it: a row labelled
+    // again since (its family relabelled whole) holds its label's own size until laid out again.
+    bool labelFrameAsLaidOut() const { return !_labelFrameMadeSinceLaidOut; }
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     // The walk above over the families that show rows only, for the first pass over a document
     // just opened: a family with no row shown (collapsed, invisible) keeps no cell, and its
@@ -590,6 +593,8 @@ private:
     void labelChildrenAheadOfLayout();
     // The frame a handle or no label takes, its label left to be made.
     void takeLabelFrameAhead(bool handle);
+    // Marks the row to be laid out again where labelling changed its label's frame from `laidOut`.
+    void noteLabelFrameMade(QSizeF laidOut);
     // Makes the label left to be made, numbered on from the sibling above.
     void makePendingLabel();
     OutlineViewItemCell* ownerCell() const;
@@ -633,6 +638,9 @@ private:
     bool _ownLabelPending : 1 = false;
     // The row was laid out once: until then its checkbox and cell frames are a new cell's.
     bool _laidOut : 1 = false;
+    // Labelling gave the label's frame the label's own size after the row was laid out, where
+    // laying the row out gives it its family's widest label's.
+    bool _labelFrameMadeSinceLaidOut : 1 = false;
     // The opening walk left the row's family out: the minima of its descendants are still to
     // be gathered.
     bool _minimaBelowPending : 1 = false;

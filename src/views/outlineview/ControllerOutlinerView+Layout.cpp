@@ -202,7 +202,7 @@ bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
 {
     // A cell never stacked is new, even when its item took the address of one measured before.
     OutlineViewItemCell* cell = cellOf(item);
-    if (!cell || cell->itemFrame().y() == UnstackedY)
+    if (!cell || cell->itemFrame().y() == UnstackedY || !cell->labelFrameAsLaidOut())
         return false;
     auto found = _measuredLayout.find(item);
     return found != _measuredLayout.end() && found->second == _layoutGeneration;
