@@ -124,8 +124,6 @@ public:
     // change-done count).
     virtual bool isDocumentEdited() const { return false; }
     virtual void updateChangeCount() { }
-    // Takes back the change just counted for a step that leaves the content as it was saved.
-    virtual void takeBackChangeCount() { }
     // Refreshes the panels that show the edited item.
     virtual void validatePanelButtonsForEditingItems() { }
 

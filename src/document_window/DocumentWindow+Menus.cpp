@@ -234,12 +234,6 @@ void DocumentWindow::updateChangeCount()
     updateEditedMark();
 }
 
-void DocumentWindow::takeBackChangeCount()
-{
-    _outlinerDocument->updateChangeCount(DocumentChange::Undone);
-    updateEditedMark();
-}
-
 Value DocumentWindow::notificationObject() const
 {
     return _outlinerDocument->notificationObject();

@@ -415,7 +415,6 @@ public:
     // title's mark and the close question follow the first keystroke.
     bool isDocumentEdited() const override;
     void updateChangeCount() override;
-    void takeBackChangeCount() override;
     // Per-document notifications carry the document, whoever posts them.
     Value notificationObject() const override;
     // The print manager, the page set-up and the print commands (WindowPrinting.cpp).

@@ -298,6 +298,31 @@ TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
     }
 }
 
+// A save while a field is edited, then a key that leaves it and changes the outline in the same
+// event (Return adds a row): the new row is an edit, though leaving the saved field is none.
+TEST(DocumentWindowTyping, AChangeLeavingASavedFieldMarksTheDocumentEdited)
+{
+    TreeWindow tree({{QStringLiteral("alpha"), 1}});
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
+    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+    ASSERT_NE(alpha, nullptr);
+    window.documentController().setCursoredField(FieldText);
+    QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
+    QApplication::processEvents();
+    ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
+    const int rows = int(window.documentController().outline().count());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(int(window.documentController().outline().count()), rows + 1);
+    EXPECT_TRUE(window.outlinerDocument().isDocumentEdited());
+}
+
 // Typing into a clone stores every keystroke with an undo step of its own, so that the other
 // members show it at once. Text the periodic jobs held meanwhile goes to the next keystroke's
 // step only, not to the leaving of the field as well: the first Undo after leaving that changes the

@@ -398,3 +398,31 @@ TEST(UndoManager, ObserversHearOfStepsThatChangeTheDocumentOnly)
     undo.undo();
     EXPECT_EQ(heard, std::vector<UndoChange>({UndoChange::Done})) << "a rolled-back undo changed nothing";
 }
+
+// A change the file already holds (saved while it was being made) is not heard when registered,
+// but its undo and redo are; another change in the same event is heard.
+TEST(UndoManager, ASavedChangeIsHeardOnlyWhenUndoneAndRedoneOrJoinedByAnother)
+{
+    UndoManager undo;
+    std::vector<UndoChange> heard;
+    undo.addChangeObserver(&heard, [&](UndoChange change) { heard.push_back(change); });
+    QStringList log;
+    // Each replay registers the step back, as the document's changes do.
+    std::function<void()> typing = [&] {
+        log << "typing";
+        undo.registerUndo(&log, typing);
+    };
+
+    undo.registerUndoOfSavedChange(&log, typing);
+    endOfEvent();
+    EXPECT_TRUE(heard.empty());
+    undo.undo();
+    undo.redo();
+    EXPECT_EQ(heard, std::vector<UndoChange>({UndoChange::Undone, UndoChange::Redone}));
+
+    heard.clear();
+    undo.registerUndoOfSavedChange(&log, typing);
+    undo.registerUndo(&log, [&] { log << "new row"; });
+    endOfEvent();
+    EXPECT_EQ(heard, std::vector<UndoChange>({UndoChange::Done}));
+}

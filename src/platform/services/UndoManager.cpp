@@ -66,8 +66,23 @@ void UndoManager::eventEnded(std::uint64_t serial, bool userEventOver)
 
 void UndoManager::registerUndo(const void* target, Action action, bool changesDocument)
 {
-    if (!action || _disabled > 0)
+    if (!addStep(target, std::move(action), changesDocument))
         return;
+    if (changesDocument && _state == State::Normal && !_open.front().announced) {
+        _open.front().announced = true;
+        announce(UndoChange::Done);
+    }
+}
+
+void UndoManager::registerUndoOfSavedChange(const void* target, Action action)
+{
+    addStep(target, std::move(action), true);
+}
+
+bool UndoManager::addStep(const void* target, Action action, bool changesDocument)
+{
+    if (!action || _disabled > 0)
+        return false;
     if (_state == State::Normal) {
         // A new change makes the undone steps unreachable.
         _redoStack.clear();
@@ -78,10 +93,7 @@ void UndoManager::registerUndo(const void* target, Action action, bool changesDo
         _open.push_back(Group {});
     }
     _open.back().steps.push_back(Step {target, std::move(action), changesDocument});
-    if (changesDocument && _state == State::Normal && !_open.front().announced) {
-        _open.front().announced = true;
-        announce(UndoChange::Done);
-    }
+    return true;
 }
 
 void UndoManager::addChangeObserver(const void* owner, ChangeObserver observer)

@@ -40,6 +40,10 @@ public:
     // cursor, the scroll position) is still undone and redone with its step, but a step made of
     // such actions alone does not change the document: observers hear of no change for it.
     void registerUndo(const void* target, Action action, bool changesDocument = true);
+    // A change the document's file already holds (saved while it was being made): undoing and
+    // redoing it change the document, registering it does not; another change registered in the
+    // same step still tells the observers.
+    void registerUndoOfSavedChange(const void* target, Action action);
 
     void beginUndoGrouping();
     void endUndoGrouping();
@@ -102,6 +106,8 @@ private:
     };
 
     void openEventGroup();
+    // Adds the step to the innermost open group; false where registration is disabled.
+    bool addStep(const void* target, Action action, bool changesDocument);
     void eventEnded(std::uint64_t serial, bool userEventOver);
     void closeOutermost(Group group);
     void replay(std::vector<Group>& from, State state);

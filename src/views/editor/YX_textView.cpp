@@ -590,11 +590,11 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
             // meanwhile, and the step leads to the saved content, not away from it.
             const bool saved = held && owner && !owner->isDocumentEdited();
             ControllerDocument* controller = _controller;
-            undo->registerUndo(controller, [controller, undoEntries] {
-                controller->setCellObjectWithPointersAndObjects(undoEntries);
-            });
+            auto action = [controller, undoEntries] { controller->setCellObjectWithPointersAndObjects(undoEntries); };
             if (saved)
-                owner->takeBackChangeCount();
+                undo->registerUndoOfSavedChange(controller, std::move(action));
+            else
+                undo->registerUndo(controller, std::move(action));
         }
     // The other panes draw the stored text from the cell's laid-out copy: it must be made anew.
     if (owner && owner->drawingBaseViews().size() > 1)
