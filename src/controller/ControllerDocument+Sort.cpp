@@ -479,8 +479,6 @@ bool reorderChainsAtOnce(
     return true;
 }
 
-bool reorderLeavesUnlabelled = true;
-
 // Whether a new order of the chain leaves every member's label, number and frames as they are:
 // each member is labelled as a handle now and was last time, and so each passes on the number 0
 // it was given. A chain with a counted label numbers its members by their places, and an item
@@ -491,7 +489,7 @@ bool labelsKeptInAnyOrder(OutlineItem* first)
     const Dictionary* ruleRead = nullptr;
     // A family whose rows are not shown (collapsed) takes its widest label from the rows
     // labelled in it: there each moved row is labelled now, as before.
-    const bool unlabelledLeft = reorderLeavesUnlabelled && first && asItem(first)->isShown();
+    const bool unlabelledLeft = reorder_layout::unlabelledRowsRoute() && first && asItem(first)->isShown();
     for (OutlineItem* member = first; member; member = member->lower()) {
         StyledItem* styled = member->asStyledItem();
         if (!styled || styled->headingNumber() != 0)
@@ -547,11 +545,6 @@ std::vector<ControllerItem*> itemsLaidOutAfterReordering(
 }
 
 } // namespace
-
-void reorder_layout::setUnlabelledRowsLeft(bool on)
-{
-    reorderLeavesUnlabelled = on;
-}
 
 int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
 {

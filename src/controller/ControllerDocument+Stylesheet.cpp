@@ -68,10 +68,6 @@ const bool recordKeysRegistered = [] {
     return true;
 }();
 
-bool filteredFlagNotValueChange = true;
-bool recordedFilteredFlagsKept = true;
-bool recordAnsweredWithoutTimeKept = true;
-bool filterRefreshNarrowed = true;
 int filterRefreshNarrowedCount = 0;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
@@ -196,7 +192,7 @@ OwnRulesHeld ownRulesHeld(const OutlineItem& item, const QStringList& fields)
 // than the filtered flag: what restoring one over the other lists as a changed value.
 bool fieldsDifferBeyondFilteredFlag(const Dictionary& was, const Dictionary& now)
 {
-    if (!filteredFlagNotValueChange)
+    if (!record_restoring::filteredFlagAloneRoute())
         return true;
     auto sameBesideFlag = [](const Value& a, const Value& b) {
         const Ref<Dictionary> x = a.toDictionary();
@@ -2310,7 +2306,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     // Sets that add filter rules alone change which rows are shown and nothing else of any item:
     // not its labels, sizes or counts. Only the items whose rows come or go are refreshed then;
     // refreshing every item of the families was a third of putting a filter on a large outline.
-    bool filtersOnly = filterRefreshNarrowed;
+    bool filtersOnly = filter_refresh::quickRoute();
     for (const Value& value : *pointers) {
         const Ref<Dictionary> pointer = value.toDictionary();
         ControllerItem* item = filtersOnly ? ownItemWithPointer(pointer) : nullptr;
@@ -2484,29 +2480,9 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     }
 }
 
-void record_restoring::setFilteredFlagAloneUnlisted(bool on)
-{
-    filteredFlagNotValueChange = on;
-}
-
-void record_restoring::setRecordedFilteredFlagsKept(bool on)
-{
-    recordedFilteredFlagsKept = on;
-}
-
-void filter_refresh::setNarrowed(bool on)
-{
-    filterRefreshNarrowed = on;
-}
-
 int filter_refresh::narrowedCount()
 {
     return filterRefreshNarrowedCount;
-}
-
-void record_restoring::setTimeFreeAnswersKept(bool on)
-{
-    recordAnsweredWithoutTimeKept = on;
 }
 
 void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues)
@@ -2527,7 +2503,7 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     std::vector<ControllerItem*> reached;
     std::vector<char> hiddenBefore;
     const bool rowsAlone
-        = filterRefreshNarrowed && std::any_of(values->begin(), values->end(), [](const Value& value) {
+        = filter_refresh::quickRoute() && std::any_of(values->begin(), values->end(), [](const Value& value) {
               const Ref<Dictionary> entry = value.toDictionary();
               return entry && entry->containsKey(kRowsAlone);
           });
@@ -2570,7 +2546,7 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
             bool valueChanged = false;
             fields->forEach([&](const QString& field, const Value& value) {
                 Ref<Dictionary> fieldDictionary = value.toDictionary();
-                valueChanged = valueChanged || !fieldDictionary || !filteredFlagNotValueChange
+                valueChanged = valueChanged || !fieldDictionary || !record_restoring::filteredFlagAloneRoute()
                     || !restoresFilteredFlagAlone(*item, field, *fieldDictionary);
                 if (fieldDictionary)
                     item->replaceField(field, Value(copyOfFieldEntries(*fieldDictionary)));
@@ -2614,8 +2590,8 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     // the undo history has them again now: a filter that does not read the clock would set the
     // same flags, and asking it of every item was a fifth of the redo of a filter.
     ChangedFormatsCache changes;
-    if (recordedFilteredFlagsKept)
-        changes.keepRecordedFilteredFlags(answeredWithoutTime && recordAnsweredWithoutTimeKept);
+    if (record_restoring::recordedFilteredFlagsRoute())
+        changes.keepRecordedFilteredFlags(answeredWithoutTime && record_restoring::timeFreeAnswersRoute());
     for (ControllerItem* item : restored)
         applyChangedFormats(item, &changes);
     if (rowsAlone)

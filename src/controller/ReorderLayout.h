@@ -10,6 +10,6 @@ namespace ziv::reorder_layout {
 inline RouteSwitch quickRoute;
 // Whether, on the quick route, a chain whose rows were never labelled keeps their labels due
 // (they are made as the rows are shown or read) rather than labelling every moved row now.
-void setUnlabelledRowsLeft(bool on);
+inline RouteSwitch unlabelledRowsRoute;
 
 } // namespace ziv::reorder_layout

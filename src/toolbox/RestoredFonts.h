@@ -2,6 +2,7 @@
 // (restoreTypographyTextAttributes): looked up once per kind while a scope lives.
 #pragma once
 
+#include "toolbox/RouteSwitch.h"
 #include "toolbox/ThreadScope.h"
 
 #include <memory>
@@ -23,9 +24,11 @@ private:
     RestoredFonts* _memo;
 };
 
+namespace typography_restore {
 // Whether fonts are restored by the program's route (a text of one run read in one change,
 // fonts looked up once per kind in a RestoredFontsScope) or by the plain one the tests compare
 // it with.
-void setQuickTypographyRestore(bool on);
+inline RouteSwitch quickRoute;
+} // namespace typography_restore
 
 } // namespace ziv

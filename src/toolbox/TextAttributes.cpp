@@ -375,13 +375,12 @@ private:
 
 namespace {
 
-bool quickTypographyRestore = true;
-
 Ref<Font> restoredFont(const Ref<Dictionary>& descriptor, double size)
 {
     RestoredFonts* const restoredFonts = RestoredFontsScope::current();
-    return restoredFonts && quickTypographyRestore ? restoredFonts->fontWithDescriptor(descriptor, size)
-                                                   : Font::fontWithDescriptor(*descriptor, size);
+    return restoredFonts && typography_restore::quickRoute()
+        ? restoredFonts->fontWithDescriptor(descriptor, size)
+        : Font::fontWithDescriptor(*descriptor, size);
 }
 
 // Whether the text's one run is marked as restored for this very text, read without the
@@ -405,18 +404,13 @@ RestoredFontsScope::~RestoredFontsScope()
     delete _memo;
 }
 
-void setQuickTypographyRestore(bool on)
-{
-    quickTypographyRestore = on;
-}
-
 void restoreTypographyTextAttributes(AttributedString& text)
 {
     if (!changeable(text))
         return;
     const Value marker = Value::unsignedInteger(text.identity());
     // Nearly every text is one run: its font is restored in one change, from its run alone.
-    if (quickTypographyRestore && text.runCount() == 1) {
+    if (typography_restore::quickRoute() && text.runCount() == 1) {
         // Each check alone leaves the text as it is: the one that most texts fail comes first,
         // so a text with no saved font is answered by one lookup.
         const Ref<Dictionary>& attributes = text.runAttributes(0);
@@ -428,7 +422,8 @@ void restoreTypographyTextAttributes(AttributedString& text)
         if (!current)
             return;
         if (const Ref<Font> font = restoredFont(descriptor, current->pointSize())) {
-            if (RestoredFonts* const restoredFonts = RestoredFontsScope::current(); restoredFonts && quickTypographyRestore) {
+            if (RestoredFonts* const restoredFonts = RestoredFontsScope::current();
+                restoredFonts && typography_restore::quickRoute()) {
                 text.takeRunAttributes(0, restoredFonts->restoredRun(attributes, font, marker));
                 return;
             }
@@ -519,7 +514,7 @@ void restoreTableAndListTextAttributes(AttributedString& text)
         return;
     // Nearly every text is one run, and holds no saved table or list: answered from its run, by
     // one lookup where there is none.
-    if (quickTypographyRestore && text.runCount() == 1
+    if (typography_restore::quickRoute() && text.runCount() == 1
         && (!text.runAttributes(0)->objectForKey(RTFDFileWrapperAttributeName).as<FileWrapper>()
             || oneRunMarked(text, RestoredTableAndListMarkerAttributeName)))
         return;

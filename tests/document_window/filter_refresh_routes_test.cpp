@@ -129,7 +129,7 @@ Step byDocument(int index)
 }
 
 struct NarrowedRouteRestored {
-    ~NarrowedRouteRestored() { filter_refresh::setNarrowed(true); }
+    ~NarrowedRouteRestored() { filter_refresh::quickRoute.set(true); }
 };
 
 TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshingEveryItem)
@@ -187,7 +187,7 @@ TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshin
     const auto history = [&path, &flatPath, &narrowedTaken](
                              bool narrowed, const std::vector<Step>& steps, bool flat, bool asOpened) {
         std::vector<FilterSeen> seen;
-        filter_refresh::setNarrowed(narrowed);
+        filter_refresh::quickRoute.set(narrowed);
         const int narrowedBefore = filter_refresh::narrowedCount();
         OpenWindow open(flat ? flatPath : path);
         if (!open.opened)

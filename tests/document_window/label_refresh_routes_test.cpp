@@ -161,7 +161,7 @@ struct LabelRouteRestored {
     {
         label_refresh::quickRoute.set(true);
         reorder_layout::quickRoute.set(true);
-        record_restoring::setFilteredFlagAloneUnlisted(true);
+        record_restoring::filteredFlagAloneRoute.set(true);
     }
 };
 
@@ -170,7 +170,7 @@ void setLabelRoutes(bool quick)
 {
     label_refresh::quickRoute.set(quick);
     reorder_layout::quickRoute.set(quick);
-    record_restoring::setFilteredFlagAloneUnlisted(quick);
+    record_restoring::filteredFlagAloneRoute.set(quick);
 }
 
 TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)

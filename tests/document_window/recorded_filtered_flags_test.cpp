@@ -73,7 +73,7 @@ void colourTheTopRowsTexts(DocumentWindow& window)
 }
 
 struct FlagsRouteRestored {
-    ~FlagsRouteRestored() { record_restoring::setRecordedFilteredFlagsKept(true); }
+    ~FlagsRouteRestored() { record_restoring::recordedFilteredFlagsRoute.set(true); }
 };
 
 TEST(RecordedFilteredFlags, UndoAndRedoOfAFilterShowWhatAskingTheFilterAgainShows)
@@ -111,7 +111,7 @@ TEST(RecordedFilteredFlags, UndoAndRedoOfAFilterShowWhatAskingTheFilterAgainShow
     };
     const auto history = [&path](bool kept, const std::vector<Step>& steps) {
         std::vector<FlagsSeen> seen;
-        record_restoring::setRecordedFilteredFlagsKept(kept);
+        record_restoring::recordedFilteredFlagsRoute.set(kept);
         OpenWindow open(path);
         if (!open.opened)
             return seen;
@@ -149,7 +149,7 @@ TEST(RecordedFilteredFlags, UndoAndRedoOfAFilterShowWhatAskingTheFilterAgainShow
 }
 
 struct TimeFreeRouteRestored {
-    ~TimeFreeRouteRestored() { record_restoring::setTimeFreeAnswersKept(true); }
+    ~TimeFreeRouteRestored() { record_restoring::timeFreeAnswersRoute.set(true); }
 };
 
 // TZ set for the life of the object, the earlier value put back after.
@@ -249,7 +249,7 @@ TEST(RecordedFilteredFlags, RedoOfAFilterAnsweredWithoutTheTimeShowsWhatAskingAg
     const auto history = [&path](bool kept, const QStringList& inWords, const std::vector<Step>& steps) {
         const ZoneScope zone("Europe/Berlin");
         std::vector<FlagsSeen> seen;
-        record_restoring::setTimeFreeAnswersKept(kept);
+        record_restoring::timeFreeAnswersRoute.set(kept);
         OpenWindow open(path);
         if (!open.opened)
             return seen;

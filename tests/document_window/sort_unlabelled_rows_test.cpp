@@ -138,7 +138,7 @@ QString writeFamilies(const QString& folder)
 // keep their minima; plain: every moved row is labelled and walked.
 void setSortRoutes(bool quick)
 {
-    reorder_layout::setUnlabelledRowsLeft(quick);
+    reorder_layout::unlabelledRowsRoute.set(quick);
     reorder_minima::quickRoute.set(quick);
 }
 

@@ -247,10 +247,10 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
         for (const Ref<AttributedString>& t : quick)
             restoreSavedStandardTextAttributes(*t);
     }
-    setQuickTypographyRestore(false);
+    typography_restore::quickRoute.set(false);
     for (const Ref<AttributedString>& t : plain)
         restoreSavedStandardTextAttributes(*t);
-    setQuickTypographyRestore(true);
+    typography_restore::quickRoute.set(true);
     for (size_t i = 0; i < quick.size(); ++i) {
         const char* const added[] = {"missing family", "marked by another", "resized"};
         SCOPED_TRACE(i < texts.size() ? texts[i].first : added[i - texts.size()]);
@@ -260,7 +260,7 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
     // One descriptor held by two texts (as labels copied from one label hold it), changed in
     // place between their reads: the second text's font is the changed descriptor's.
     auto sharedPair = [&](bool quickRoute) {
-        setQuickTypographyRestore(quickRoute);
+        typography_restore::quickRoute.set(quickRoute);
         RestoredFontsScope scope;
         Ref<Dictionary> descriptor = dejaVu("Bold")->fontDescriptor();
         std::vector<Ref<AttributedString>> pair;
@@ -273,7 +273,7 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
         restoreTypographyTextAttributes(*pair[0]);
         descriptor->addEntriesFromDictionary(*dejaVu("Oblique")->fontDescriptor());
         restoreTypographyTextAttributes(*pair[1]);
-        setQuickTypographyRestore(true);
+        typography_restore::quickRoute.set(true);
         return pair;
     };
     const std::vector<Ref<AttributedString>> quickPair = sharedPair(true), plainPair = sharedPair(false);
@@ -320,7 +320,7 @@ TEST(TextAttributes, CopiesOfOneTextRestoreAlikeByBothRoutes)
         Ref<AttributedString> label; // the label the copies were made of
     };
     auto readAll = [&](bool quickRoute) {
-        setQuickTypographyRestore(quickRoute);
+        typography_restore::quickRoute.set(quickRoute);
         Read read;
         read.label = makeLabel(dejaVu("Book", 16), dejaVu("Bold"), Color::blackColor());
         const Ref<AttributedString> other
@@ -342,7 +342,7 @@ TEST(TextAttributes, CopiesOfOneTextRestoreAlikeByBothRoutes)
             ->addEntriesFromDictionary(*dejaVu("Oblique")->fontDescriptor());
         readCopy(read.label);
         readCopy(read.label);
-        setQuickTypographyRestore(true);
+        typography_restore::quickRoute.set(true);
         return read;
     };
     const Read quick = readAll(true), plain = readAll(false);
