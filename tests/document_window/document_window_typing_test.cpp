@@ -46,6 +46,22 @@ QPoint fieldCenterOnPane(DocumentWindow& window, ControllerItem* item)
     return QPointF((rect.center().x() - visible.x()) * scale, (rect.center().y() - visible.y()) * scale).toPoint();
 }
 
+// Clicks into the item's text, as a user does, and types `text` at its end; false where the click
+// did not start editing the item.
+bool clickIntoTextAndTypeAtItsEnd(DocumentWindow& window, ControllerItem* item, const QString& text)
+{
+    window.documentController().setCursoredField(FieldText);
+    QTest::mouseClick(
+        window.viewController().focusedBaseView(), Qt::LeftButton, {}, fieldCenterOnPane(window, item));
+    QApplication::processEvents();
+    if (window.fieldEditor()->editingItem() != item)
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QApplication::processEvents();
+    return true;
+}
+
 TEST(DocumentWindowTyping, ItemsTypedIntoANewDocumentAreUndoneSavedAndReadBack)
 {
     OpenWindow open(QString {});
@@ -210,13 +226,7 @@ TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt
     DocumentWindow& window = showActive(tree.open);
     ControllerItem* item = itemNamed(window, QStringLiteral("alpha"));
     ASSERT_NE(item, nullptr);
-    window.documentController().setCursoredField(FieldText);
-    QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {}, fieldCenterOnPane(window, item));
-    QApplication::processEvents();
-    ASSERT_EQ(window.fieldEditor()->editingItem(), item);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
-    QApplication::processEvents();
+    ASSERT_TRUE(clickIntoTextAndTypeAtItsEnd(window, item, QStringLiteral("zz")));
     EXPECT_TRUE(window.outlinerDocument().isDocumentEdited());
     ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
     QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
@@ -254,13 +264,7 @@ TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
         ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
         ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
         ASSERT_TRUE(alpha && beta);
-        window.documentController().setCursoredField(FieldText);
-        QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
-        QApplication::processEvents();
-        ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
-        QApplication::processEvents();
+        ASSERT_TRUE(clickIntoTextAndTypeAtItsEnd(window, alpha, QStringLiteral("zz")));
         if (test.jobs) {
             window.processQueuedJobs();
             EXPECT_EQ(typedText(alpha), QStringLiteral("alphazz")) << "the jobs read the stored text";
@@ -307,13 +311,7 @@ TEST(DocumentWindowTyping, AChangeLeavingASavedFieldMarksTheDocumentEdited)
     DocumentWindow& window = showActive(tree.open);
     ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
     ASSERT_NE(alpha, nullptr);
-    window.documentController().setCursoredField(FieldText);
-    QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
-    QApplication::processEvents();
-    ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
-    QApplication::processEvents();
+    ASSERT_TRUE(clickIntoTextAndTypeAtItsEnd(window, alpha, QStringLiteral("zz")));
     ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
     QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
     const int rows = int(window.documentController().outline().count());
@@ -343,13 +341,7 @@ TEST(DocumentWindowTyping, TypingIntoACloneUndoesItsLastKeystrokeAfterThePeriodi
     ASSERT_NE(beta, nullptr);
 
     YX_baseView* pane = window.viewController().focusedBaseView();
-    controller.setCursoredField(FieldText);
-    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, alpha));
-    QApplication::processEvents();
-    ASSERT_EQ(window.fieldEditor()->editingItem(), alpha);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
-    QApplication::processEvents();
+    ASSERT_TRUE(clickIntoTextAndTypeAtItsEnd(window, alpha, QStringLiteral("zz")));
     window.processQueuedJobs();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("y"));
     QApplication::processEvents();
