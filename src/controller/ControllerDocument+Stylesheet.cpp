@@ -22,6 +22,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
 #include "platform/text/AttributedString.h"
+#include "platform/values/KeyText.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/ItemStylesheets.h"
@@ -277,13 +278,6 @@ Ref<Dictionary> copyOfItemEntries(const Dictionary& item)
     return copy;
 }
 
-// Field names and keys of one item mostly share their characters with the names they are compared
-// with (the item's own key texts, copied into lists): the same characters answer at once.
-bool sameName(const QString& a, const QString& b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 qsizetype placeOfName(const QStringList& names, const QString& name)
 {
     for (qsizetype i = 0; i < names.size(); ++i)
@@ -416,7 +410,7 @@ struct ItemEntries {
         for (size_t i = aBegin, j = bBegin; i < aEnd; ++i, ++j) {
             const Entry& x = a.entries[i];
             const Entry& y = b.entries[j];
-            if (!sameName(a.fields[x.place], b.fields[y.place]) || !sameName(x.key, y.key)
+            if (!sameKeyText(a.fields[x.place], b.fields[y.place]) || !sameKeyText(x.key, y.key)
                 || !equalAsStored(x.value, y.value))
                 return false;
         }
@@ -680,7 +674,7 @@ private:
             if (place == fields.size()) {
                 const QString& name = Dictionary::keyTextOfCode(entry.field);
                 place = 0;
-                while (place < fields.size() && !sameName(Dictionary::keyTextOfCode(fields[place]), name))
+                while (place < fields.size() && !sameKeyText(Dictionary::keyTextOfCode(fields[place]), name))
                     ++place;
                 if (place == fields.size())
                     fields.append(entry.field);
@@ -735,7 +729,7 @@ private:
                     break;
                 }
                 same = (before[i].key == after[j].key
-                           || sameName(Dictionary::keyTextOfCode(before[i].key),
+                           || sameKeyText(Dictionary::keyTextOfCode(before[i].key),
                                Dictionary::keyTextOfCode(after[j].key)))
                     && equalAsStored(before[i].value, after[j].value);
                 ++i;
@@ -857,7 +851,7 @@ public:
         ItemRecord& held = style_records::alikeItemsShareEntries() ? *_entries.tryEmplace(item).first
                                                                    : heldFor(item, QString());
         for (const Snapshot& snapshot : held.snapshots)
-            if (sameName(snapshot.field, field))
+            if (sameKeyText(snapshot.field, field))
                 return;
         Snapshot& snapshot = held.snapshots.emplace_back();
         snapshot.field = field;
@@ -948,7 +942,7 @@ Ref<Dictionary> replacedEntries(const Dictionary& old, const Dictionary& now)
     auto o = old.begin();
     auto n = now.begin();
     if (style_records::quickRoute())
-        for (; o != old.end() && n != now.end() && sameName(o->key, n->key); ++o, ++n)
+        for (; o != old.end() && n != now.end() && sameKeyText(o->key, n->key); ++o, ++n)
             if (!o->value.isIdenticalTo(n->value))
                 replaced->setObject(o->value, o->key);
     const bool parted = o != old.end() || n != now.end();
@@ -985,7 +979,7 @@ std::vector<Dictionary::Entry> replacedEntries(const std::vector<Dictionary::Ent
     replaced.reserve(old.size());
     size_t o = 0;
     auto n = now.begin();
-    for (; o < old.size() && n != now.end() && sameName(old[o].key, n->key); ++o, ++n)
+    for (; o < old.size() && n != now.end() && sameKeyText(old[o].key, n->key); ++o, ++n)
         if (!same(o, n->value))
             replaced.push_back({old[o].key, old[o].value});
     const bool parted = o < old.size() || n != now.end();
@@ -994,7 +988,8 @@ std::vector<Dictionary::Entry> replacedEntries(const std::vector<Dictionary::Ent
             replaced.push_back({old[o].key, old[o].value});
     if (parted)
         for (; n != now.end(); ++n)
-            if (std::none_of(old.begin(), old.end(), [&n](const Dictionary::Entry& each) { return sameName(each.key, n->key); }))
+            if (std::none_of(old.begin(), old.end(),
+                    [&n](const Dictionary::Entry& each) { return sameKeyText(each.key, n->key); }))
                 replaced.push_back({n->key, Value::null()});
     return replaced;
 }
@@ -1033,10 +1028,10 @@ bool alikeReplaced(const ReplacedFields& a, const ReplacedFields& b)
     for (size_t f = 0; f < a.size(); ++f) {
         const auto& x = a[f].second;
         const auto& y = b[f].second;
-        if (!sameName(a[f].first, b[f].first) || x.size() != y.size())
+        if (!sameKeyText(a[f].first, b[f].first) || x.size() != y.size())
             return false;
         for (size_t e = 0; e < x.size(); ++e)
-            if (!sameName(x[e].key, y[e].key) || !alikeRecorded(x[e].value, y[e].value))
+            if (!sameKeyText(x[e].key, y[e].key) || !alikeRecorded(x[e].value, y[e].value))
                 return false;
     }
     return true;
@@ -1612,8 +1607,8 @@ bool ControllerDocument::changeStyleSheetRules(
                 was = target.item->objectForKeyDirectly(KeyStylesheet, field);
                 runnable = was.isNil() || was.isArray();
             }
-            if (runnable && !runs.empty() && runs.back().rule == rule.get() && sameName(runs.back().field, field)
-                && sameOwnRules(runs.back().was, was)) {
+            if (runnable && !runs.empty() && runs.back().rule == rule.get()
+                && sameKeyText(runs.back().field, field) && sameOwnRules(runs.back().was, was)) {
                 // Listed without a set of its own: it is written from its run.
                 newSets.tryEmplace(target.item);
                 runOf[i] = int(runs.size()) - 1;
@@ -1733,7 +1728,7 @@ bool ControllerDocument::changeStyleSheetRules(
                 const Ref<Dictionary> entry = set->dictionaryForKey(field);
                 const Value was = target.item->objectForKeyDirectly(KeyStylesheet, field);
                 const Value now = entry && entry->objectForKey(EntryField).isString()
-                                      && sameName(entry->stringForKey(EntryField), field)
+                        && sameKeyText(entry->stringForKey(EntryField), field)
                     ? entry->objectForKey(EntryStylesheet)
                     : was;
                 // Comparing the rules is left out once the family is compiled again anyway.
@@ -1871,7 +1866,8 @@ bool ControllerDocument::changeStyleSheetRules(
             const int from = reach.from;
             const int to = reach.to;
             const bool forAttribute = reach.forAttribute;
-            if (!lastDone || !lastField || !sameName(*lastField, field) || !sameName(lastFormat, format)) {
+            if (!lastDone || !lastField || !sameKeyText(*lastField, field)
+                || !sameKeyText(lastFormat, format)) {
                 lastDone = &handled[{field, format}];
                 lastDone->reserve(targets.size());
                 lastField = &field;

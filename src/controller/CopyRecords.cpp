@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
+#include "platform/values/KeyText.h"
 
 #include <sys/mman.h>
 
@@ -38,13 +39,6 @@ constexpr qsizetype kMaxRecordStringLength = 16 * 1024 * 1024;
 // record: this bounds that expanded size (values, plus characters and bytes of strings, texts
 // and data), as the other pasteboard decoders bound theirs.
 constexpr qint64 kMaxExpandedSize = 100'000'000;
-
-// Whether a key read is the given constant: keys read share their text with the constants, so
-// that equal ones are mostly found without reading characters.
-bool isKey(const QString& key, const QString& constant)
-{
-    return key.size() == constant.size() && (key.constData() == constant.constData() || key == constant);
-}
 
 class RecordChecker {
 public:
@@ -87,9 +81,9 @@ public:
                 record->forEach([&](const QString& key, const Value& element) {
                     if (!ok)
                         return;
-                    if (isKey(key, CopyNodeData)) {
+                    if (sameKeyText(key, CopyNodeData)) {
                         ok = data(element);
-                    } else if (isKey(key, CopyNodeChild) || isKey(key, CopyNodeAttributes)) {
+                    } else if (sameKeyText(key, CopyNodeChild) || sameKeyText(key, CopyNodeAttributes)) {
                         if (!element.isArray())
                             ok = fail(QStringLiteral("\"%1\" of a copied item is not an array").arg(key));
                         else if (heldElsewhere(element)
@@ -217,12 +211,12 @@ private:
         data->forEach([&](const QString& key, const Value& element) {
             if (!ok)
                 return;
-            if (isKey(key, KeyCloneOriginalItem)) {
+            if (sameKeyText(key, KeyCloneOriginalItem)) {
                 if (!pointer(element))
                     ok = fail(QStringLiteral("a copied item names its clone original wrongly"));
                 return;
             }
-            if (isKey(key, KeyCloneDescendantInfo)) {
+            if (sameKeyText(key, KeyCloneDescendantInfo)) {
                 bool shaped = element.isDictionary() && leaf(element, 1);
                 const auto* info
                     = shaped ? static_cast<const Dictionary*>(element.toObjectPointer()) : nullptr;
@@ -239,11 +233,11 @@ private:
             }
             // Every other entry is a field dictionary, the stylesheet cache a dictionary too.
             if (!element.isDictionary()
-                || !(isKey(key, KeyStyleSheetArrayCache) ? sharedLeaf(element) : leaf(element, 1))) {
+                || !(sameKeyText(key, KeyStyleSheetArrayCache) ? sharedLeaf(element) : leaf(element, 1))) {
                 ok = fail(QStringLiteral("the field \"%1\" of a copied item is damaged").arg(key));
                 return;
             }
-            if (isKey(key, FieldItem)) {
+            if (sameKeyText(key, FieldItem)) {
                 const Value id = element.toDictionary()->objectForKey(KeyUniqueId);
                 if (!id.isNil() && id.type() != Value::Type::Integer)
                     ok = fail(QStringLiteral("a copied item has a damaged unique id"));

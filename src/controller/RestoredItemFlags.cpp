@@ -3,6 +3,7 @@
 #include "controller/ControllerInternal.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
+#include "platform/values/KeyText.h"
 
 #include <array>
 #include <iterator>
@@ -12,12 +13,6 @@ namespace ziv {
 namespace {
 
 const QString restoredCheckboxKey = QStringLiteral("checkbox");
-
-// Registered keys and the constants they came from share their text: most compare at once.
-bool sameFlagKeyText(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
-}
 
 RestoredItemFlags plainRestoredFlags(const ControllerItem& item)
 {
@@ -59,7 +54,7 @@ RestoredItemFlags readRestoredItemFlags(const ControllerItem& item)
     auto note = [&](const QString& key, const Value& value) {
         const unsigned candidates = key.size() <= longest ? ofLength[size_t(key.size())] & ~seen : 0u;
         for (unsigned i = 0; candidates >> i; ++i)
-            if ((candidates & (1u << i)) && sameFlagKeyText(key, *keys[i])) {
+            if ((candidates & (1u << i)) && sameKeyText(key, *keys[i])) {
                 seen |= 1u << i;
                 values[i] = value.toBool();
                 break;
@@ -69,7 +64,7 @@ RestoredItemFlags readRestoredItemFlags(const ControllerItem& item)
     bool walked = true;
     if (item.keepsFieldsFlat()) {
         walked = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
-            return !sameFlagKeyText(field, FieldItem) || note(key, value);
+            return !sameKeyText(field, FieldItem) || note(key, value);
         });
     } else if (const Ref<Dictionary> fields = item.itemRawDictionary()) {
         // The item field alone, found once: the other fields' entries are not looked at.

@@ -7,6 +7,7 @@
 #include "model/ModelServices.h"
 #include "model/RowDecisionChanges.h"
 #include "platform/values/Archiver.h"
+#include "platform/values/KeyText.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 
@@ -101,22 +102,20 @@ constexpr unsigned RowFiltered = 1, RowInvisible = 2, RowExpand = 4, RowShowAttr
 const QString RowKeyShowAttributes = QStringLiteral("show attributes");
 const QString RowKeyCheckbox = QStringLiteral("checkbox");
 
-bool rowTextIs(const QString& mine, const QString& text)
-{
-    return mine.constData() == text.constData() || QStringView(mine) == QStringView(text);
-}
-
 // The row flag a key's text names, 0 for any other key; the lengths tell most keys apart.
 unsigned rowFlagOfKey(const QString& key)
 {
     switch (key.size()) {
-    case 6: return rowTextIs(key, KeyExpand) ? RowExpand : 0;
+    case 6:
+        return sameKeyText(key, KeyExpand) ? RowExpand : 0;
     case 8:
         if (key.front() == KeyFiltered.front())
-            return rowTextIs(key, KeyFiltered) ? RowFiltered : 0;
-        return rowTextIs(key, RowKeyCheckbox) ? RowCheckbox : 0;
-    case 9: return rowTextIs(key, KeyInvisible) ? RowInvisible : 0;
-    case 15: return rowTextIs(key, RowKeyShowAttributes) ? RowShowAttributes : 0;
+            return sameKeyText(key, KeyFiltered) ? RowFiltered : 0;
+        return sameKeyText(key, RowKeyCheckbox) ? RowCheckbox : 0;
+    case 9:
+        return sameKeyText(key, KeyInvisible) ? RowInvisible : 0;
+    case 15:
+        return sameKeyText(key, RowKeyShowAttributes) ? RowShowAttributes : 0;
     default: return 0;
     }
 }
@@ -136,8 +135,8 @@ std::uint64_t knownRowCodeSlot(std::uint32_t code)
 [[gnu::noinline]] unsigned judgeRowCode(std::uint32_t code, std::uint64_t& slot)
 {
     const QString& text = Dictionary::keyTextOfCode(code);
-    const unsigned bits
-        = rowFlagOfKey(text) | (text.size() == FieldItem.size() && rowTextIs(text, FieldItem) ? RowFieldBit : 0);
+    const unsigned bits = rowFlagOfKey(text)
+        | (text.size() == FieldItem.size() && sameKeyText(text, FieldItem) ? RowFieldBit : 0);
     slot = knownRowCodeSlot(code) | bits;
     return bits;
 }
@@ -672,11 +671,11 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
         } else if (!hasField(field)) {
             return; // as the dictionary form: a removal from a field that exists still reports
         }
-        if (rowFlagOfKey(key) && field.size() == FieldItem.size() && rowTextIs(field, FieldItem))
+        if (rowFlagOfKey(key) && field.size() == FieldItem.size() && sameKeyText(field, FieldItem))
             refreshRowFlags();
     } else if (const std::optional<bool> had = storeInDictionary(value, key, field, mode)) {
         hadOldValue = *had;
-        if (rowFlagOfKey(key) && field.size() == FieldItem.size() && rowTextIs(field, FieldItem))
+        if (rowFlagOfKey(key) && field.size() == FieldItem.size() && sameKeyText(field, FieldItem))
             row_decisions::noteChangeOf(this);
     } else {
         return;
