@@ -289,7 +289,9 @@ void ControllerDocument::reactivatePreviousEditingText()
     FieldEditor* editor = textview();
     if (editor && editor->editingItem() && !_cursoredField.isNull()) {
         std::vector<Range> ranges;
-        for (const Value& value : *editor->editingItem()->selectedRangesForIdentifier(_cursoredField))
+        // Held: without a stored list the answer is a new one, gone before the loop's body.
+        const Ref<Array> stored = editor->editingItem()->selectedRangesForIdentifier(_cursoredField);
+        for (const Value& value : *stored)
             ranges.push_back(value.toRange());
         editor->setSelectedRangesWithoutScroll(ranges);
     }

@@ -724,7 +724,9 @@ void ControllerDocument::resumeEditingAfterStructureChange(ControllerItem* item,
     if (!editor || editor->editingItem() != item || _cursoredField.isNull())
         return;
     std::vector<Range> ranges;
-    for (const Value& value : *item->selectedRangesForIdentifier(_cursoredField))
+    // Held: without a stored list the answer is a new one, gone before the loop's body.
+    const Ref<Array> stored = item->selectedRangesForIdentifier(_cursoredField);
+    for (const Value& value : *stored)
         ranges.push_back(value.toRange());
     if (scrolling)
         editor->setSelectedRanges(ranges);

@@ -239,7 +239,9 @@ void ControllerDocument::swapFieldForField(const QString& field1, const QString&
         FieldEditor* editor = textview();
         if (editor && !_cursoredField.isNull() && editor->editingItem() == again) {
             std::vector<Range> ranges;
-            for (const Value& range : *again->selectedRangesForIdentifier(_cursoredField))
+            // Held: without a stored list the answer is a new one, gone before the loop's body.
+            const Ref<Array> stored = again->selectedRangesForIdentifier(_cursoredField);
+            for (const Value& range : *stored)
                 ranges.push_back(range.toRange());
             editor->setSelectedRangesWithoutScroll(ranges);
         }

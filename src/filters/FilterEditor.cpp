@@ -713,7 +713,9 @@ QMenu* FilterEditor::editRuleMenu()
             continue;
         }
         QMenu* submenu = menu->addMenu(filterString(type));
-        for (const Value& vocabulary : *manager->allAvailableConditionsForRule(type)) {
+        // Held: the list is made for the call, and was freed before the loop read it.
+        const Ref<Array> conditions = manager->allAvailableConditionsForRule(type);
+        for (const Value& vocabulary : *conditions) {
             const QString title = stringWithFormat(filterString(vocabulary.toString()), placeholder);
             addItemToMenuInPlain(submenu, title, this, QStringLiteral("addRule:"), int(all->indexOfObject(vocabulary)), QImage());
         }

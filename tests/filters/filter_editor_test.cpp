@@ -101,6 +101,16 @@ TEST(FilterEditor, NewRulesGoInsideTheRootGroupOrBelowTheSelectedRule)
     f.editor.selectRows({0});
     std::unique_ptr<QMenu> menu(f.editor.editRuleMenu());
     EXPECT_EQ(menu->actions().first()->text(), localizedString(QStringLiteral("FilterStrings"), QStringLiteral("Add New Rule Within This Rule")));
+    // Each type's submenu names its conditions, the value in brackets.
+    QStringList textConditions;
+    for (QAction* type : menu->actions())
+        if (type->menu() && type->text() == localizedString(QStringLiteral("FilterStrings"), TypeText))
+            for (QAction* condition : type->menu()->actions())
+                textConditions << condition->text();
+    const QString value = QStringLiteral("[%1]").arg(
+        localizedString(QStringLiteral("FilterStrings"), QStringLiteral("Value")));
+    EXPECT_TRUE(textConditions.contains(QStringLiteral("Text contains ") + value))
+        << textConditions.join(u'|').toStdString();
     const Ref<Dictionary> text = f.add(QStringLiteral("type.text|condition.contains|"), 0);
     ASSERT_EQ(f.children()->count(), 1);
     EXPECT_TRUE(f.children()->objectAtIndex(0).isIdenticalTo(Value(text)));
