@@ -2,27 +2,19 @@
 
 #include "platform/services/ParallelWork.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace ziv {
 
 namespace {
 
-// 4 MB: a table of about 260,000 ids. Below, the helpers' start costs more than they share.
-std::atomic<std::size_t> idTableMarkedInPiecesFrom {(std::size_t(4) << 20) / 12};
 constexpr std::size_t kIdTableMarkingPieces = 16;
 
 } // namespace
 
-void IdTable::setMarkedInPiecesFrom(std::size_t count)
-{
-    idTableMarkedInPiecesFrom = count;
-}
-
 void IdTable::markFree(Slot* table, std::size_t count)
 {
-    if (!quickRoute() || count < idTableMarkedInPiecesFrom) {
+    if (!quickRoute() || count < quickRoute.least()) {
         std::fill(table, table + count, Slot());
         return;
     }

@@ -121,11 +121,10 @@ public:
     // The same slots, byte for byte (for checks of the routes that make a table).
     friend bool operator==(const IdTable& a, const IdTable& b);
 
-    // For tests: off, every table's slots are marked free on the calling thread alone;
-    // setMarkedInPiecesFrom sets from how many slots the cores share the marking (tests give
-    // small tables that route).
-    static inline RouteSwitch quickRoute;
-    static void setMarkedInPiecesFrom(std::size_t count);
+    // For tests: off, every table's slots are marked free on the calling thread alone; its size
+    // is from how many slots the cores share the marking (tests give small tables that route).
+    // 4 MB: a table of about 260,000 ids. Below, the helpers' start costs more than they share.
+    static inline SizedRouteSwitch quickRoute {(std::size_t(4) << 20) / 12};
 
 private:
     // Twelve bytes a slot, a free slot marked by its value: a flag word of its own made each a

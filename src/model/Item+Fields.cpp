@@ -2,6 +2,7 @@
 #include "model/Item.h"
 
 #include "model/ModelKeys.h"
+#include "platform/values/KeyText.h"
 
 #include <QVarLengthArray>
 
@@ -12,9 +13,7 @@ namespace {
 // Whether the numbered text is `text` (numbers of equal texts may differ).
 bool wholeFieldCodeIs(std::uint32_t code, const QString& text)
 {
-    const QString& mine = Dictionary::keyTextOfCode(code);
-    return mine.size() == text.size()
-        && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
+    return sameKeyText(Dictionary::keyTextOfCode(code), text);
 }
 
 } // namespace

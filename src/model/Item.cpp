@@ -71,8 +71,7 @@ namespace {
 // characters, so most answers come without reading any.
 bool itemKeyCodeIs(std::uint32_t code, const QString& text)
 {
-    const QString& mine = Dictionary::keyTextOfCode(code);
-    return mine.size() == text.size() && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
+    return sameKeyText(Dictionary::keyTextOfCode(code), text);
 }
 
 // Whether two numbered keys have the same text (equal numbers always do).

@@ -11,8 +11,9 @@
 #include "model/Outline.h"
 #include "model/RowDecisionChanges.h"
 #include "model/StylesheetService.h"
-#include "platform/values/Archiver.h"
 #include "platform/text/AttributedString.h"
+#include "platform/values/Archiver.h"
+#include "platform/values/KeyText.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <QVarLengthArray>
@@ -232,8 +233,7 @@ bool readOwnRules(const Item& item, OwnRules& rules)
 {
     rules.clear();
     return item.forEachFieldEntry([&rules](const QString& field, const QString& key, const Value& value) {
-        if (key.size() == KeyStylesheet.size()
-            && (key.constData() == KeyStylesheet.constData() || key == KeyStylesheet) && value.isArray()
+        if (sameKeyText(key, KeyStylesheet) && value.isArray()
             && !static_cast<const Array*>(value.toObjectPointer())->isEmpty())
             rules.append({field, value.toArray()});
         return true;

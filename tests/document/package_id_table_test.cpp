@@ -18,16 +18,8 @@ namespace {
 // Every table of the test marked in pieces, however small, or none at all.
 class IdTableRouteForTest {
 public:
-    explicit IdTableRouteForTest(bool quick)
-    {
-        IdTable::quickRoute.set(quick);
-        IdTable::setMarkedInPiecesFrom(1);
-    }
-    ~IdTableRouteForTest()
-    {
-        IdTable::quickRoute.set(true);
-        IdTable::setMarkedInPiecesFrom((std::size_t(4) << 20) / 12);
-    }
+    explicit IdTableRouteForTest(bool quick) { IdTable::quickRoute.set(quick, 1); }
+    ~IdTableRouteForTest() { IdTable::quickRoute.set(true); }
 };
 
 struct IdTablePackage {

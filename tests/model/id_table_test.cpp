@@ -162,17 +162,12 @@ TEST(IdTable, KeepsEveryIdThroughReservedSizesGrowthAndGivingUpItsRoom)
 TEST(IdTable, MarkedInPiecesItIsThePlainTable)
 {
     struct RouteRestored {
-        ~RouteRestored()
-        {
-            IdTable::quickRoute.set(true);
-            IdTable::setMarkedInPiecesFrom((std::size_t(4) << 20) / 12);
-        }
+        ~RouteRestored() { IdTable::quickRoute.set(true); }
     } restored;
     for (const std::size_t reserved : {0, 1, 17, 1000, 70001}) {
         SCOPED_TRACE(reserved);
         auto made = [reserved](bool quick) {
-            IdTable::quickRoute.set(quick);
-            IdTable::setMarkedInPiecesFrom(1);
+            IdTable::quickRoute.set(quick, 1);
             std::mt19937_64 random(reserved);
             IdTable table;
             table.reserve(reserved);

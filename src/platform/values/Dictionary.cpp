@@ -3,6 +3,7 @@
 #include "platform/services/ParallelWork.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
+#include "platform/values/KeyText.h"
 #include "platform/values/OwnPages.h"
 
 #include <QMutex>
@@ -85,13 +86,6 @@ KeptKeyTexts& keptKeyTexts()
 {
     static KeptKeyTexts* texts = new KeptKeyTexts; // never freed: items of any thread read it to the end
     return *texts;
-}
-
-// Keys mostly share their text with the program's constants (the archive reader interns them),
-// so equal data is found without comparing characters.
-inline bool sameKey(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
 }
 
 // The number a key's text is the decimal text of, without sign or leading zero (as a number
@@ -207,7 +201,8 @@ std::uint32_t Dictionary::keyCode(const QString& key)
     };
     thread_local Cached cache[64];
     Cached& cached = cache[(std::uintptr_t(key.constData()) >> 4) & 63];
-    if (cached.data == key.constData() && cached.code != NoKeyCode && sameKey(keyTextOfCode(cached.code), key))
+    if (cached.data == key.constData() && cached.code != NoKeyCode
+        && sameKeyText(keyTextOfCode(cached.code), key))
         return cached.code;
     KeptKeyTexts& texts = keptKeyTexts();
     QMutexLocker locker(&texts.lock);
@@ -410,7 +405,7 @@ qsizetype Dictionary::findIndex(const QString& key) const
     if (n < IndexThreshold) {
         const Slot* all = cells();
         for (std::uint32_t i = 0; i < n; ++i)
-            if (sameKey(all[i].keyText(), key) && !all[i].value.isNil())
+            if (sameKeyText(all[i].keyText(), key) && !all[i].value.isNil())
                 return qsizetype(i);
         return -1;
     }
@@ -662,7 +657,7 @@ void Dictionary::finishReadEntries()
         auto sameSmall = [&](std::uint32_t i, std::uint32_t j) {
             if (isNumberKey(all[i].key) || isNumberKey(all[j].key))
                 return sameKeys(i, j);
-            return sameKey(all[i].keyText(), all[j].keyText());
+            return sameKeyText(all[i].keyText(), all[j].keyText());
         };
         for (std::uint32_t i = 1; i < n && !repeated; ++i)
             for (std::uint32_t j = 0; j < i && !repeated; ++j)
@@ -772,7 +767,7 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
                 continue;
             for (size_t t = qHash(QStringView(entry.keyText())) & (capacity - 1); table[t];
                  t = (t + 1) & (capacity - 1))
-                if (sameKey(given[table[t] - 1]->keyText(), entry.keyText())) {
+                if (sameKeyText(given[table[t] - 1]->keyText(), entry.keyText())) {
                     entry.value = given[table[t] - 1]->value;
                     placed[table[t] - 1] = true;
                     break;

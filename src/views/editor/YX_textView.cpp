@@ -342,8 +342,7 @@ Ref<Array> YX_textView::undoEntriesFor(ControllerItem* item, const QString& fiel
             if (clone != item)
                 members.push_back(static_cast<ControllerItem*>(clone));
     for (ControllerItem* member : members) {
-        Ref<Dictionary> entry = member->pointerDictionary()->mutableCopy();
-        entry->setObject(field, PointerField);
+        Ref<Dictionary> entry = member->pointerDictionaryWithField(field);
         const Value previous = member->itemRawDictionary()->objectForKey(field);
         if (!previous.isNil())
             entry->setObject(previous.deepCopy(), QStringLiteral("object"));
