@@ -126,6 +126,44 @@ private:
     bool _hasNull = false;
 };
 
+// Whether addresses may be among a few, for checking many addresses against them: one bit per
+// home, hundreds of homes per member, so all but a few addresses that are no member are told so
+// by one bit in the cache, where a table a quarter full sent a fourth of them down a mispredicted
+// probe. An address answered as maybe a member may be none: callers check those exactly.
+class PointerFilter {
+public:
+    explicit PointerFilter(size_t members)
+    {
+        size_t homes = MinHomes;
+        while (homes < members * HomesPerMember && homes < MaxHomes)
+            homes *= 2;
+        _words.assign(homes / 64, 0);
+        _mask = homes - 1;
+    }
+
+    void insert(const void* pointer)
+    {
+        const size_t at = pointer_table::home(pointer, _mask);
+        _words[at >> 6] |= std::uint64_t(1) << (at & 63);
+    }
+
+    bool mayContain(const void* pointer) const
+    {
+        const size_t at = pointer_table::home(pointer, _mask);
+        return (_words[at >> 6] >> (at & 63)) & 1;
+    }
+
+private:
+    static constexpr size_t MinHomes = 4096;
+    static constexpr size_t HomesPerMember = 256;
+    // 128 KB: many members then answer more addresses as maybe members, but the filter stays
+    // in the second-level cache.
+    static constexpr size_t MaxHomes = size_t(1) << 20;
+
+    std::vector<std::uint64_t> _words;
+    size_t _mask = 0;
+};
+
 // Addresses to values, which stay where they were put: a value is found through its address
 // and read in the order the addresses came. Null is no key.
 template<class V> class PointerMap {

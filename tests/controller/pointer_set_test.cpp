@@ -85,4 +85,31 @@ TEST(PointerMap, KeepsEachValueAndTheOrderOfFirstInsertionThroughGrowth)
         EXPECT_FALSE(map.contains(addresses.at(i)));
 }
 
+// The filter never turns a member away, and turns away nearly every other address, from a
+// single member to more members than it has room to keep apart well.
+TEST(PointerFilter, KeepsEveryMemberAndTurnsAwayNearlyAllOthers)
+{
+    static Addresses addresses;
+    struct Case {
+        size_t members;
+        double mostMaybe; // the share of other addresses it may answer as maybe members
+    };
+    const Case cases[] = {{1, 0.01}, {90, 0.01}, {1500, 0.02}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        PointerFilter filter(c.members);
+        // Every other address a member, the others between them: neighbours differ in one bit.
+        for (size_t i = 0; i < c.members; ++i)
+            filter.insert(addresses.at(1 + 2 * i));
+        size_t maybe = 0;
+        for (size_t i = 0; i < c.members; ++i) {
+            ASSERT_TRUE(filter.mayContain(addresses.at(1 + 2 * i))) << i;
+            maybe += filter.mayContain(addresses.at(2 + 2 * i)) ? 1 : 0;
+        }
+        for (size_t i = 2 * c.members + 1; i < 4096; ++i)
+            maybe += filter.mayContain(addresses.at(i)) ? 1 : 0;
+        EXPECT_LE(double(maybe), c.mostMaybe * double(4096 - c.members)) << maybe;
+    }
+}
+
 } // namespace ziv::test

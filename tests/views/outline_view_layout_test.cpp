@@ -800,6 +800,47 @@ TEST(OutlineViewLayout, ExpandingAFamilyLongerThanARunOfRowsGivesTheLayoutOfAFul
     }
 }
 
+// The rows of a family measured before it collapsed are measured again when it is expanded (they
+// may have changed while hidden); rows measured outside it keep their measures. A family with few
+// rows against the rows measured, and one with many, which are looked for among the measured
+// rows each their own way.
+TEST(OutlineViewLayout, ExpandingForgetsTheMeasuresOfTheFamilysRowsOnly)
+{
+    struct Case {
+        const char* name;
+        int children;
+    };
+    const std::vector<Case> cases = {{"few rows", 60}, {"many rows", 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, 300));
+        f.child("root", "big");
+        for (int i = 0; i < c.children; ++i)
+            f.child("big", "big." + std::to_string(i));
+        addItems(f, 400, "below");
+        f["big"]->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+        f.show();
+        // Rows in the middle of the family and at the end of the outline measured as they are
+        // scrolled into view, none of them on screen at the top.
+        QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+        const std::string middle = "big." + std::to_string(c.children * 2 / 3);
+        for (int to : {int(f.view->itemFrame(f[middle]).y()), bar->maximum(), 0}) {
+            bar->setValue(to);
+            f.pane()->repaint();
+        }
+        ASSERT_TRUE(f.view->isLaidOutExactly(f[middle]));
+        ASSERT_TRUE(f.view->isLaidOutExactly(f["below399"]));
+        ASSERT_LT(f.view->measuredRowCount() * 8, 3000u);
+        const std::uint64_t splicedBefore = f.view->splicedExpansions();
+        f.window.setExpansionState(false, {f["big"]});
+        f.window.setExpansionState(true, {f["big"]});
+        ASSERT_EQ(f.view->splicedExpansions() - splicedBefore, 2u);
+        EXPECT_FALSE(f.view->isLaidOutExactly(f[middle]));
+        EXPECT_TRUE(f.view->isLaidOutExactly(f["below399"]));
+        EXPECT_TRUE(f.view->isLaidOutExactly(f["big.0"]));
+    }
+}
+
 // The rows a splice brings are stacked from the cells the walk listed as it linked them: rows
 // of two heights, shown attribute items (of a child and of a grandchild), an invisible child
 // whose children stay out, and a family whose cells were not made yet (collapsed when the window

@@ -1285,9 +1285,7 @@ void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
 
 void OutlineViewItemCell::setItemFrame(const QRectF& r)
 {
-    ++t_rowLayoutChanges;
-    _itemFrame = r;
-    _descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
+    takeItemFrame(r);
     if (OutlineViewItemCell* parent = cellOf(_theItem ? _theItem->parentStored() : nullptr))
         parent->setDescendantsFrame(rowExtent(r.y(), r.height()));
 }

@@ -335,10 +335,8 @@ public:
                 cell->setItemFrame(r);
                 return;
             }
-            ++t_rowLayoutChanges;
             ++s_rowsStackedInRuns;
-            cell->_itemFrame = r;
-            cell->_descendantsFrame = FrameF(1000000, r.y() + r.height(), -1000000, 0);
+            cell->takeItemFrame(r);
             const OutlineItem* parentItem = cell->_theItem ? cell->_theItem->parentStored() : nullptr;
             if (!parentItem)
                 return;
@@ -677,6 +675,14 @@ private:
     const Metrics* _metrics = &noMetrics;
     static inline thread_local std::uint64_t t_rowLayoutChanges = 0;
     static inline std::uint64_t s_rowsStackedInRuns = 0;
+    // The row's own frames as setting its frame leaves them: its family's frame starts afresh
+    // below it, empty, and grows as the rows below are stacked.
+    [[gnu::always_inline]] void takeItemFrame(const QRectF& r)
+    {
+        ++t_rowLayoutChanges;
+        _itemFrame = r;
+        _descendantsFrame = FrameF(1000000, r.y() + r.height(), -1000000, 0);
+    }
     // A stored frame moved by the lag of the row, rounded as moving the row would store it.
     QRectF laggingFrame(const FrameF& stored) const;
 

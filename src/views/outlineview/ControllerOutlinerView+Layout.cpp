@@ -568,29 +568,15 @@ void ControllerOutlinerView::forgetMeasuredRows(ControllerItem* const* first, si
             _measuredLayout.erase(first[i]);
         return;
     }
-    // Few rows measured against many new ones (a large family expanded): the measured rows go
-    // in a small open table, which each new row is looked up in without the division and the
-    // bucket walk of the map's own lookup.
-    size_t size = 16;
-    while (size < _measuredLayout.size() * 4)
-        size *= 2;
-    std::vector<const ControllerItem*> table(size, nullptr);
-    const auto slotOf = [size](const ControllerItem* row) {
-        return size_t((std::uintptr_t(row) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (size - 1);
-    };
-    for (const auto& [row, generation] : _measuredLayout) {
-        size_t slot = slotOf(row);
-        while (table[slot])
-            slot = (slot + 1) & (size - 1);
-        table[slot] = row;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        for (size_t slot = slotOf(first[i]); table[slot]; slot = (slot + 1) & (size - 1))
-            if (table[slot] == first[i]) {
-                _measuredLayout.erase(first[i]);
-                break;
-            }
-    }
+    // Few rows measured against many new ones (a large family expanded): each new row is
+    // looked for among the measured rows in a filter, without the division and the bucket walk
+    // of the map's own lookup; the few it may hold are erased (a row not in the map is none).
+    PointerFilter measured(_measuredLayout.size());
+    for (const auto& [row, generation] : _measuredLayout)
+        measured.insert(row);
+    for (size_t i = 0; i < count; ++i)
+        if (measured.mayContain(first[i]))
+            _measuredLayout.erase(first[i]);
 }
 
 namespace {
