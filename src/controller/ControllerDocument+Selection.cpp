@@ -4,6 +4,7 @@
 #include "controller/ControllerDocument.h"
 #include "controller/ItemLookup.h"
 #include "controller/PointerSet.h"
+#include "controller/SelectedFieldsItems.h"
 #include "controller/SelectionEntries.h"
 #include "controller/SiblingRuns.h"
 
@@ -140,6 +141,8 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     _selectedObjects->addObjectsFromArray(*list);
     _isMultiFieldsSelected = false;
     _selectedFields->removeAllObjects();
+    _selectedFieldsItems.clear();
+    _selectedFieldsItemsAt = outline().registrationChanges();
     _selectedFieldKeys.clear();
     _selectedItems.clear();
     _selectedItemFields.clear();
@@ -184,6 +187,10 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
                 continue;
             }
             _selectedFields->addObject(entry);
+            _selectedFieldsItems.push_back(item);
+            // An item of another document (named through its file) may go with that document.
+            if (!outline().isRegistered(item))
+                _selectedFieldsItemsAt = UINT64_MAX;
             if (!inItems.insert(item).second)
                 continue;
             _selectedItems.push_back(item);
@@ -403,6 +410,21 @@ Ref<Array> ControllerDocument::displayedSelectedObjects() const
             shown->addObject(entry);
     }
     return shown;
+}
+
+const std::vector<ControllerItem*>& ControllerDocument::selectedFieldsItems() const
+{
+    // Found again where the register changed since, or the lists disagree (which no set leaves).
+    if (!selected_fields_items::quickRoute() || _selectedFieldsItemsAt != outline().registrationChanges()
+        || qsizetype(_selectedFieldsItems.size()) != _selectedFields->count()) {
+        _selectedFieldsItems = itemsWithPointers(*this, *_selectedFields);
+        _selectedFieldsItemsAt = outline().registrationChanges();
+        // An item of another document (named through its file) may go with that document.
+        for (const ControllerItem* item : _selectedFieldsItems)
+            if (item && !outline().isRegistered(item))
+                _selectedFieldsItemsAt = UINT64_MAX;
+    }
+    return _selectedFieldsItems;
 }
 
 bool ControllerDocument::isSelectedFieldShown(const QString& field) const
