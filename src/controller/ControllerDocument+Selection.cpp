@@ -19,7 +19,6 @@
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace ziv {
 
@@ -152,7 +151,7 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     if (!list->isEmpty()) {
         // Membership of the derived item lists, kept beside them so that selecting every item
         // of a large outline stays linear.
-        std::unordered_set<const ControllerItem*> inItems, inRows;
+        PointerSet inItems(size_t(list->count())), inRows;
         const Ref<Dictionary> firstEntry = list->firstObject().toDictionary();
         QString previousField = firstEntry ? fieldOrItem(*firstEntry) : FieldItem;
         // Found before the walk, which registers and removes no item.
@@ -163,10 +162,9 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
             if (!item)
                 continue;
             const QString field = fieldOrItem(*entry);
-            if (isRowEntry(*entry) && !inRows.count(item)) {
-                inRows.insert(item);
+            if (isRowEntry(*entry) && inRows.insert(item)) {
                 _selectedRows.push_back(item);
-                if (inItems.insert(item).second)
+                if (inItems.insert(item))
                     _selectedItems.push_back(item);
                 continue;
             }
@@ -191,7 +189,7 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
             // An item of another document (named through its file) may go with that document.
             if (!outline().isRegistered(item))
                 _selectedFieldsItemsAt = UINT64_MAX;
-            if (!inItems.insert(item).second)
+            if (!inItems.insert(item))
                 continue;
             _selectedItems.push_back(item);
             if (field == FieldItem)

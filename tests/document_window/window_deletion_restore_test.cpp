@@ -761,71 +761,56 @@ QStringList rowsWithGaps(int every)
     return names;
 }
 
-struct RestoredRunsRouteRestored {
-    ~RestoredRunsRouteRestored() { restored_runs::quickRoute.set(true); }
+struct RestoredCase {
+    const char* name;
+    QStringList selected; // selected in an event of their own, then deleted
+    QString field; // the entries' field, none for whole items
 };
+
+// Each case deleted, undone and redone twice on both routes of `route`, which is left on.
+void expectRestoredAlike(RouteSwitch& route, std::initializer_list<RestoredCase> cases)
+{
+    struct RouteLeftOn {
+        RouteSwitch& route;
+        ~RouteLeftOn() { route.set(true); }
+    } const leftOn {route};
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    for (const RestoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRoutesAlike(
+            [&](bool quick) {
+                return deletionSteps(
+                    path, quick, [&route](bool on) { route.set(on); }, c.selected, restoredSeenIn, true, c.field);
+            },
+            expectSameRestored);
+    }
+}
 
 // The records of siblings deleted together gathered into runs in one pass, or each next record
 // compared with the run as it grows: the deletion, each undo and each redo end with the same
 // items (ids, fields, styles, labels, order), rows, selection and painted pane.
 TEST(DeletionRestoreRoutes, RunsOfRestoredSiblingsGatheredInOnePassEndAsGrowingThemDoes)
 {
-    const RestoredRunsRouteRestored restore;
-    QTemporaryDir folder;
-    const QString path = writeStyledTree(folder.path());
-    ASSERT_FALSE(path.isEmpty());
-    const struct {
-        const char* name;
-        QStringList deleted;
-        QString field;
-    } cases[] = {
-        {"runs of rows broken by every third row", rowsWithGaps(3), {}},
-        {"runs broken by every seventh row, selected by text", rowsWithGaps(7), FieldText},
-        {"every family of the top level", {"a", "b", "shut", "c", "d"}, {}},
-        {"single rows apart", {"a2", "b1", "r2", "r5", "r11"}, FieldText},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectBothRoutesAlike(
-            [&](bool quick) {
-                return deletionSteps(
-                    path, quick, [](bool on) { restored_runs::quickRoute.set(on); }, c.deleted, restoredSeenIn,
-                    true, c.field);
-            },
-            expectSameRestored);
-    }
+    expectRestoredAlike(restored_runs::quickRoute,
+        {
+            {"runs of rows broken by every third row", rowsWithGaps(3), {}},
+            {"runs broken by every seventh row, selected by text", rowsWithGaps(7), FieldText},
+            {"every family of the top level", {"a", "b", "shut", "c", "d"}, {}},
+            {"single rows apart", {"a2", "b1", "r2", "r5", "r11"}, FieldText},
+        });
 }
-
-struct SelectedFieldsItemsRouteRestored {
-    ~SelectedFieldsItemsRouteRestored() { selected_fields_items::quickRoute.set(true); }
-};
 
 // The items of the selected fields kept from the set that made the selection, or looked up at
 // every paint: the pane paints the same selection after the deletion, each undo and each redo.
 TEST(DeletionRestoreRoutes, SelectedFieldsPaintAlikeWhetherTheirItemsAreKeptOrLookedUpAgain)
 {
-    const SelectedFieldsItemsRouteRestored restore;
-    QTemporaryDir folder;
-    const QString path = writeStyledTree(folder.path());
-    ASSERT_FALSE(path.isEmpty());
-    const struct {
-        const char* name;
-        QStringList selected;
-        QString field;
-    } cases[] = {
-        {"texts of rows and of a collapsed family", {"a1", "shut", "r3", "r4"}, FieldText},
-        {"whole items of several levels", {"a", "b2", "r7", "r8"}, FieldItem},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectBothRoutesAlike(
-            [&](bool quick) {
-                return deletionSteps(
-                    path, quick, [](bool on) { selected_fields_items::quickRoute.set(on); }, c.selected,
-                    restoredSeenIn, true, c.field);
-            },
-            expectSameRestored);
-    }
+    expectRestoredAlike(selected_fields_items::quickRoute,
+        {
+            {"texts of rows and of a collapsed family", {"a1", "shut", "r3", "r4"}, FieldText},
+            {"whole items of several levels", {"a", "b2", "r7", "r8"}, FieldItem},
+        });
 }
 
 } // namespace
