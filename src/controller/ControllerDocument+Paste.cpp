@@ -169,7 +169,8 @@ void structure_support::collectCloneReferences(
         runPiecesInParallel(pieces, [&](size_t piece) {
             const size_t end = count * (piece + 1) / pieces;
             for (size_t i = count * piece / pieces; i < end; ++i)
-                readCloneReferencesOfNode(nodes->objectAtIndex(qsizetype(i)), read[piece].pointers, read[piece].nested);
+                readCloneReferencesOfNode(
+                    nodes->objectAtIndex(qsizetype(i)), read[piece].pointers, read[piece].nested);
         });
         for (Piece& piece : read) {
             for (const Value& pointer : piece.pointers)

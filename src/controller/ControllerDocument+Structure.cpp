@@ -1135,7 +1135,8 @@ Value lastNodeId(const Ref<Array>& nodes)
 
 } // namespace
 
-qsizetype ControllerDocument::gatherRestoredRun(const Array& records, qsizetype first, Ref<Array>& nodes) const
+qsizetype ControllerDocument::gatherRestoredRun(
+    const Array& records, qsizetype first, Ref<Array>& nodes) const
 {
     // Each record's last id is read once, as the id the next record's upper must name; the run's
     // nodes are put together once its end is known.
@@ -1147,7 +1148,8 @@ qsizetype ControllerDocument::gatherRestoredRun(const Array& records, qsizetype 
         const Ref<Dictionary> next = records.objectAtIndex(last + 1).toDictionary();
         const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
         const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
-        if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil() || upper->objectForKey(PointerID) != id)
+        if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil()
+            || upper->objectForKey(PointerID) != id)
             break;
         // As itemWithPointer(upper) finds it: by the id just compared, or through the file it names.
         if (outline().itemWithUniqueID(id) || (upper->containsKey(PointerFileInfo) && itemWithPointer(upper)))
@@ -1188,8 +1190,8 @@ bool ControllerDocument::insertMultipleItems(const Ref<Array>& records, bool own
                 const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
                 const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
                 const Value id = run ? lastNodeId(run) : lastNodeId(nodes);
-                if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil() || upper->objectForKey(PointerID) != id
-                    || itemWithPointer(upper))
+                if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil()
+                    || upper->objectForKey(PointerID) != id || itemWithPointer(upper))
                     break;
                 if (!run) {
                     run = nodes->mutableCopy();

@@ -389,8 +389,8 @@ TEST(SelectionModel, SelectedFieldsItemsAreThoseTheEntriesNameNow)
         f.children("root", "a", 4);
         f.relayout();
         ControllerDocument& controller = *f.controller;
-        controller.setSelectedObjectsWithUndo(Array::create(
-            {f.pointer("a1", FieldText), f.pointer("a2", FieldText), f.pointer("a3"), f.pointer("a4", FieldText)}));
+        controller.setSelectedObjectsWithUndo(Array::create({f.pointer("a1", FieldText),
+            f.pointer("a2", FieldText), f.pointer("a3"), f.pointer("a4", FieldText)}));
         // Read once before the change, as a paint would.
         ASSERT_EQ(controller.selectedFieldsItems().size(), 4u);
         c.change(f);

@@ -782,7 +782,8 @@ void expectRestoredAlike(RouteSwitch& route, std::initializer_list<RestoredCase>
         expectBothRoutesAlike(
             [&](bool quick) {
                 return deletionSteps(
-                    path, quick, [&route](bool on) { route.set(on); }, c.selected, restoredSeenIn, true, c.field);
+                    path, quick, [&route](bool on) { route.set(on); }, c.selected, restoredSeenIn, true,
+                    c.field);
             },
             expectSameRestored);
     }
