@@ -4,12 +4,14 @@
 // rules of which items may go where are the free functions at the end.
 #include "controller/ControllerDocument.h"
 
+#include "controller/CloneReferenceScan.h"
 #include "controller/StructureSupport.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/services/StringTables.h"
 #include "stylesheet/ApplyStylesheet.h"
 
@@ -71,44 +73,6 @@ void applyStylesheetsToMadeSubtree(OutlineItem* item, Columns* columns, SameStyl
     });
 }
 
-// Existing items whose clone lists a paste of the nodes may rewrite: the originals the nodes
-// name, the members their lists name, and the groups of both.
-void collectCloneReferences(const Ref<Array>& nodes, Outline& outline, std::vector<CloneItem*>& found)
-{
-    std::vector<Ref<Array>> pending {nodes};
-    auto note = [&](const Value& pointer) {
-        if (CloneItem* item = asClone(outline.itemWithPointer(pointer.toDictionary()))) {
-            found.push_back(item);
-            for (CloneItem* member : item->cloneItems())
-                found.push_back(member);
-        }
-    };
-    while (!pending.empty()) {
-        Ref<Array> chain = pending.back();
-        pending.pop_back();
-        for (const Value& value : *chain) {
-            Ref<Dictionary> node = value.toDictionary();
-            Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
-            if (!data)
-                continue;
-            note(data->objectForKey(KeyCloneOriginalItem));
-            if (Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem)) {
-                note(itemField->objectForKey(KeyCloneOriginalItem));
-                if (Ref<Array> clones = itemField->arrayForKey(KeyClones))
-                    for (const Value& pointer : *clones)
-                        note(pointer);
-            }
-            if (Ref<Dictionary> info = data->dictionaryForKey(KeyCloneDescendantInfo))
-                if (Ref<Array> clones = info->arrayForKey(KeyClones))
-                    for (const Value& pointer : *clones)
-                        note(pointer);
-            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
-                if (Ref<Array> nested = node->arrayForKey(key); nested && !nested->isEmpty())
-                    pending.push_back(nested);
-        }
-    }
-}
-
 // Rewrites, joins and registers the clone links of created subtrees; `links` decides per item
 // whether the registry is rebuilt with links.
 template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>& created, Columns* columns, Links links)
@@ -146,7 +110,91 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
     }
 }
 
+// The clone pointers one node's data holds, in the order they are looked up, and the nested
+// chains (children, then attribute items) it holds, in the order they are taken up.
+void readCloneReferencesOfNode(
+    const Value& value, std::vector<Value>& pointers, std::vector<Ref<Array>>& nested)
+{
+    Ref<Dictionary> node = value.toDictionary();
+    Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
+    if (!data)
+        return;
+    // Most nodes name no clone: an absent key is passed over before any lookup.
+    auto note = [&pointers](Value pointer) {
+        if (!pointer.isNil())
+            pointers.push_back(std::move(pointer));
+    };
+    note(data->objectForKey(KeyCloneOriginalItem));
+    if (Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem)) {
+        note(itemField->objectForKey(KeyCloneOriginalItem));
+        if (Ref<Array> clones = itemField->arrayForKey(KeyClones))
+            for (const Value& pointer : *clones)
+                note(pointer);
+    }
+    if (Ref<Dictionary> info = data->dictionaryForKey(KeyCloneDescendantInfo))
+        if (Ref<Array> clones = info->arrayForKey(KeyClones))
+            for (const Value& pointer : *clones)
+                note(pointer);
+    for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
+        if (Ref<Array> more = node->arrayForKey(key); more && !more->isEmpty())
+            nested.push_back(more);
+}
+
+constexpr size_t kCloneReferencePieces = 4;
+
 } // namespace
+
+void structure_support::collectCloneReferences(
+    const Ref<Array>& nodes, Outline& outline, std::vector<CloneItem*>& found)
+{
+    std::vector<Ref<Array>> pending;
+    auto note = [&](const Value& pointer) {
+        if (CloneItem* item = asClone(outline.itemWithPointer(pointer.toDictionary()))) {
+            found.push_back(item);
+            for (CloneItem* member : item->cloneItems())
+                found.push_back(member);
+        }
+    };
+    std::vector<Value> pointers;
+    const size_t count = size_t(nodes->count());
+    if (clone_reference_scan::quickRoute() && count >= clone_reference_scan::quickRoute.least()) {
+        // The top-level nodes read on several cores, each piece's in order; only reading, each
+        // node by one piece. Looked up and taken up after, in the order one pass would.
+        struct Piece {
+            std::vector<Value> pointers;
+            std::vector<Ref<Array>> nested;
+        };
+        const size_t pieces = std::min(kCloneReferencePieces, count);
+        std::vector<Piece> read(pieces);
+        runPiecesInParallel(pieces, [&](size_t piece) {
+            const size_t end = count * (piece + 1) / pieces;
+            for (size_t i = count * piece / pieces; i < end; ++i)
+                readCloneReferencesOfNode(
+                    nodes->objectAtIndex(qsizetype(i)), read[piece].pointers, read[piece].nested);
+        });
+        for (Piece& piece : read) {
+            for (const Value& pointer : piece.pointers)
+                note(pointer);
+            for (Ref<Array>& more : piece.nested)
+                pending.push_back(std::move(more));
+        }
+    } else {
+        pending.push_back(nodes);
+    }
+    while (!pending.empty()) {
+        Ref<Array> chain = pending.back();
+        pending.pop_back();
+        for (const Value& value : *chain) {
+            pointers.clear();
+            std::vector<Ref<Array>> nested;
+            readCloneReferencesOfNode(value, pointers, nested);
+            for (const Value& pointer : pointers)
+                note(pointer);
+            for (Ref<Array>& more : nested)
+                pending.push_back(std::move(more));
+        }
+    }
+}
 
 std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
     const Ref<Array>& nodes, ControllerItem* destination, int mode, bool nodesOwned)

@@ -4,6 +4,7 @@
 #include "controller/ControllerDocument.h"
 #include "controller/ItemLookup.h"
 #include "controller/PointerSet.h"
+#include "controller/SelectedFieldsItems.h"
 #include "controller/SelectionEntries.h"
 #include "controller/SiblingRuns.h"
 
@@ -18,7 +19,6 @@
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace ziv {
 
@@ -140,6 +140,8 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     _selectedObjects->addObjectsFromArray(*list);
     _isMultiFieldsSelected = false;
     _selectedFields->removeAllObjects();
+    _selectedFieldsItems.clear();
+    _selectedFieldsItemsAt = outline().registrationChanges();
     _selectedFieldKeys.clear();
     _selectedItems.clear();
     _selectedItemFields.clear();
@@ -149,7 +151,7 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     if (!list->isEmpty()) {
         // Membership of the derived item lists, kept beside them so that selecting every item
         // of a large outline stays linear.
-        std::unordered_set<const ControllerItem*> inItems, inRows;
+        PointerSet inItems(size_t(list->count())), inRows;
         const Ref<Dictionary> firstEntry = list->firstObject().toDictionary();
         QString previousField = firstEntry ? fieldOrItem(*firstEntry) : FieldItem;
         // Found before the walk, which registers and removes no item.
@@ -160,10 +162,9 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
             if (!item)
                 continue;
             const QString field = fieldOrItem(*entry);
-            if (isRowEntry(*entry) && !inRows.count(item)) {
-                inRows.insert(item);
+            if (isRowEntry(*entry) && inRows.insert(item)) {
                 _selectedRows.push_back(item);
-                if (inItems.insert(item).second)
+                if (inItems.insert(item))
                     _selectedItems.push_back(item);
                 continue;
             }
@@ -184,7 +185,11 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
                 continue;
             }
             _selectedFields->addObject(entry);
-            if (!inItems.insert(item).second)
+            _selectedFieldsItems.push_back(item);
+            // An item of another document (named through its file) may go with that document.
+            if (!outline().isRegistered(item))
+                _selectedFieldsItemsAt = UINT64_MAX;
+            if (!inItems.insert(item))
                 continue;
             _selectedItems.push_back(item);
             if (field == FieldItem)
@@ -403,6 +408,21 @@ Ref<Array> ControllerDocument::displayedSelectedObjects() const
             shown->addObject(entry);
     }
     return shown;
+}
+
+const std::vector<ControllerItem*>& ControllerDocument::selectedFieldsItems() const
+{
+    // Found again where the register changed since, or the lists disagree (which no set leaves).
+    if (!selected_fields_items::quickRoute() || _selectedFieldsItemsAt != outline().registrationChanges()
+        || qsizetype(_selectedFieldsItems.size()) != _selectedFields->count()) {
+        _selectedFieldsItems = itemsWithPointers(*this, *_selectedFields);
+        _selectedFieldsItemsAt = outline().registrationChanges();
+        // An item of another document (named through its file) may go with that document.
+        for (const ControllerItem* item : _selectedFieldsItems)
+            if (item && !outline().isRegistered(item))
+                _selectedFieldsItemsAt = UINT64_MAX;
+    }
+    return _selectedFieldsItems;
 }
 
 bool ControllerDocument::isSelectedFieldShown(const QString& field) const

@@ -7,6 +7,7 @@
 
 #include "controller/CopyRecords.h"
 #include "controller/ItemLookup.h"
+#include "controller/RestoredRuns.h"
 #include "controller/SelectionEntries.h"
 #include "controller/StructureSupport.h"
 
@@ -1134,6 +1135,42 @@ Value lastNodeId(const Ref<Array>& nodes)
 
 } // namespace
 
+qsizetype ControllerDocument::gatherRestoredRun(
+    const Array& records, qsizetype first, Ref<Array>& nodes) const
+{
+    // Each record's last id is read once, as the id the next record's upper must name; the run's
+    // nodes are put together once its end is known.
+    const qsizetype count = records.count();
+    Value id = lastNodeId(nodes);
+    std::vector<Ref<Array>> following;
+    qsizetype last = first;
+    for (; last + 1 < count; ++last) {
+        const Ref<Dictionary> next = records.objectAtIndex(last + 1).toDictionary();
+        const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
+        const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
+        if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil()
+            || upper->objectForKey(PointerID) != id)
+            break;
+        // As itemWithPointer(upper) finds it: by the id just compared, or through the file it names.
+        if (outline().itemWithUniqueID(id) || (upper->containsKey(PointerFileInfo) && itemWithPointer(upper)))
+            break;
+        id = lastNodeId(nextNodes);
+        following.push_back(nextNodes);
+    }
+    if (following.empty())
+        return first;
+    qsizetype total = nodes->count();
+    for (const Ref<Array>& more : following)
+        total += more->count();
+    Ref<Array> run = Array::create();
+    run->reserve(total);
+    run->addObjectsFromArray(*nodes);
+    for (const Ref<Array>& more : following)
+        run->addObjectsFromArray(*more);
+    nodes = run;
+    return last;
+}
+
 bool ControllerDocument::insertMultipleItems(const Ref<Array>& records, bool owned)
 {
     if (!records)
@@ -1145,20 +1182,23 @@ bool ControllerDocument::insertMultipleItems(const Ref<Array>& records, bool own
             continue;
         // A run of records each placed after the item the one before restores (siblings deleted
         // together) is made in one pass: one relayout and one undo step, not one per item.
-        for (Ref<Array> run; r + 1 < records->count(); ++r) {
-            const Ref<Dictionary> next = records->objectAtIndex(r + 1).toDictionary();
-            const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
-            const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
-            const Value id = run ? lastNodeId(run) : lastNodeId(nodes);
-            if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil() || upper->objectForKey(PointerID) != id
-                || itemWithPointer(upper))
-                break;
-            if (!run) {
-                run = nodes->mutableCopy();
-                nodes = run;
+        if (restored_runs::quickRoute())
+            r = gatherRestoredRun(*records, r, nodes);
+        else
+            for (Ref<Array> run; r + 1 < records->count(); ++r) {
+                const Ref<Dictionary> next = records->objectAtIndex(r + 1).toDictionary();
+                const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
+                const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
+                const Value id = run ? lastNodeId(run) : lastNodeId(nodes);
+                if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil()
+                    || upper->objectForKey(PointerID) != id || itemWithPointer(upper))
+                    break;
+                if (!run) {
+                    run = nodes->mutableCopy();
+                    nodes = run;
+                }
+                run->addObjectsFromArray(*nextNodes);
             }
-            run->addObjectsFromArray(*nextNodes);
-        }
         ControllerItem* destination = nullptr;
         int mode = 0;
         const std::pair<QString, int> keys[] {{kRecordParent, 2}, {kRecordAttributeParent, 5}, {kRecordUpper, 1},

@@ -194,6 +194,10 @@ public:
     const Ref<Array>& selectedObjects() const { return _selectedObjects; }
     const std::vector<ControllerItem*>& selectedItems() const { return _selectedItems; }
     const Ref<Array>& selectedFields() const { return _selectedFields; }
+    // The item each entry of selectedFields() names (null where none), in its order: found as the
+    // selection is set and kept while no item is registered or removed, so that each paint of a
+    // large selection does not look every entry up again.
+    const std::vector<ControllerItem*>& selectedFieldsItems() const;
     const Ref<Array>& selectedTexts() const { return _selectedTexts; }
     const std::vector<ControllerItem*>& selectedItemFields() const { return _selectedItemFields; }
     const std::vector<ControllerItem*>& selectedRows() const { return _selectedRows; }
@@ -1176,6 +1180,9 @@ protected:
     Ref<Array> cloneStatesOf(const std::vector<CloneItem*>& items) const;
     void restoreCloneStates(const Ref<Array>& states);
     bool placeByPosition(const Ref<Dictionary>& record, ControllerItem*& destination, int& mode) const;
+    // The records after `first` that restore the next siblings of what it restores, their nodes
+    // added to `nodes` (a new array when there are any); answers the last such record.
+    qsizetype gatherRestoredRun(const Array& records, qsizetype first, Ref<Array>& nodes) const;
     bool demoteList(std::vector<ControllerItem*>& items, int& movable) const;
     std::vector<Ref<Dictionary>> outdentCandidates() const;
     std::vector<ControllerItem*> movableItems() const;
@@ -1368,6 +1375,9 @@ protected:
     // Not among the fields above: an index of _selectedFields by item and field, built on the
     // first query of a large selection and dropped whenever the selection changes.
     mutable QSet<QString> _selectedFieldKeys;
+    // What selectedFieldsItems() answers, and the register's changes when it was found.
+    mutable std::vector<ControllerItem*> _selectedFieldsItems;
+    mutable std::uint64_t _selectedFieldsItemsAt = UINT64_MAX;
     // Hold the items find continues from and returns to, so that an item deleted in between is
     // recognised (no longer registered) rather than read after it was freed.
     Ref<OutlineItem> _currentFindItemHeld;

@@ -31,6 +31,10 @@ inline const QString kRecordPositionAttribute = QStringLiteral("position attribu
 inline const QString kRecordDestination = QStringLiteral("destination");
 inline const QString kRecordMode = QStringLiteral("mode");
 
+// Existing items whose clone lists a paste of the nodes may rewrite: the originals the nodes
+// name, the members their lists name, and the groups of both; in the order the nodes are read.
+void collectCloneReferences(const Ref<Array>& nodes, Outline& outline, std::vector<CloneItem*>& found);
+
 // Whether undoing a deletion gives the deletion's records to the items it restores (as it does)
 // or copies them as it copies any others; tests compare the two.
 void setDeletionRecordsGiven(bool given);

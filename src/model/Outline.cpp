@@ -71,6 +71,7 @@ bool ItemRecord::remove(std::uint64_t id)
     const std::uint32_t* position = _index.find(id);
     if (!position)
         return false;
+    ++_entriesRemoved;
     _order[*position] = nullptr;
     _index.erase(id);
     // Compact once half the slots are holes, keeping removal constant time on average.
@@ -123,6 +124,7 @@ void ItemRecord::findEach(std::vector<IdOrItem>& entries) const
 
 void ItemRecord::clear()
 {
+    ++_entriesRemoved;
     _order.clear();
     _index.clear();
 }

@@ -60,6 +60,8 @@ public:
     // Entries written since the record was made, whether new or again, never reset: a reader
     // noting it knows whether anything was written since.
     std::uint64_t entriesWritten() const { return _entriesWritten; }
+    // Entries removed (emptying counts as one), never reset either.
+    std::uint64_t entriesRemoved() const { return _entriesRemoved; }
     std::vector<OutlineItem*> items() const;
     const IdTable& idTable() const { return _index; }
     template<class F> void forEach(F&& f) const
@@ -73,6 +75,7 @@ private:
     std::vector<Ref<OutlineItem>> _order; // null marks an entry removed, awaiting compaction
     IdTable _index; // id -> position in _order
     std::uint64_t _entriesWritten = 0;
+    std::uint64_t _entriesRemoved = 0;
 };
 
 class Outline : public ItemObserver {
@@ -115,6 +118,12 @@ public:
     std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
     // How many items are registered, without building the ordered list.
     qsizetype registeredCount() const { return _itemIdDictionary.count(); }
+    // Grows whenever an item is registered or removed (never reset): lookups by id noted at one
+    // value answer the same while it stays.
+    std::uint64_t registrationChanges() const
+    {
+        return _itemIdDictionary.entriesWritten() + _itemIdDictionary.entriesRemoved();
+    }
     // The register's table of ids, for checks of how it was made.
     const IdTable& registeredIdTable() const { return _itemIdDictionary.idTable(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;

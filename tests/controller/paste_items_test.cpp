@@ -3,6 +3,7 @@
 // refused with nothing changed; outline snippets go to the library and come back.
 #include "pasteboard_support.h"
 
+#include "controller/CloneReferenceScan.h"
 #include "controller/StructureSupport.h"
 #include "model/CloneItem.h"
 #include "platform/rtf/RtfWriter.h"
@@ -126,6 +127,69 @@ TEST(PasteItems, ClonesCopiedTogetherAreClonesOfEachOtherNotOfTheirSources)
     EXPECT_NE(std::find(group.begin(), group.end(), second), group.end());
     EXPECT_EQ(std::find(group.begin(), group.end(), f["b"]), group.end());
     EXPECT_EQ(f["b"]->cloneItems().size(), 2u);
+}
+
+struct CloneReferenceScanRoute {
+    ~CloneReferenceScanRoute() { clone_reference_scan::quickRoute.set(true); }
+};
+
+// The existing clones a paste of copied nodes names are found alike whether the top-level nodes
+// are read on several cores or one after another: the same items in the same order, those named
+// only by nodes nested in others among them. A paste records their clone lists by this list.
+TEST(PasteItems, TheClonesCopiedNodesNameAreFoundAlikeOnBothRoutes)
+{
+    const CloneReferenceScanRoute restore;
+    PasteboardFixture f;
+    f.buildSmallOutline();
+    f.child("b", "b1");
+    f.relayout();
+    // b cloned twice; a's family cloned, then a1 cloned inside the clone's family.
+    for (const char* name : {"b", "b", "a"}) {
+        f.controller->setCursoredItemPointer(f[name]->pointerDictionary(), false);
+        f.controller->cloneSelectedItems();
+        f.relayout();
+    }
+    f.controller->setCursoredItemPointer(f["a1"]->pointerDictionary(), false);
+    f.controller->cloneSelectedItems();
+    f.relayout();
+    ASSERT_TRUE(f["a1"]->isClone());
+    const auto copyOf = [&f](std::initializer_list<const char*> names) {
+        Ref<Array> nodes = Array::create();
+        for (const char* name : names)
+            f[name]->recursiveItemArrayForCopy(*nodes, f[name], true, true, true);
+        return nodes;
+    };
+    const auto topLevel = [&f](int from, int count) {
+        Ref<Array> nodes = Array::create();
+        int at = 0;
+        for (OutlineItem* item = f.root->child(); item; item = item->lower(), ++at)
+            if (at >= from && at < from + count)
+                static_cast<ControllerItem*>(item)->recursiveItemArrayForCopy(*nodes, item, true, true, true);
+        return nodes;
+    };
+    const struct {
+        const char* name;
+        Ref<Array> nodes;
+        bool nestedOnly; // a1's group is named only by a node nested in another
+    } cases[] = {
+        {"every top-level family, clones among them", topLevel(0, 100), false},
+        {"families whose clones are named only by their children", copyOf({"a", "c"}), true},
+        {"one clone alone", copyOf({"b"}), false},
+        {"three rows and a family", topLevel(2, 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CloneItem*> quick, plain;
+        clone_reference_scan::quickRoute.set(true, 1);
+        structure_support::collectCloneReferences(c.nodes, f.document->outline(), quick);
+        clone_reference_scan::quickRoute.set(false);
+        structure_support::collectCloneReferences(c.nodes, f.document->outline(), plain);
+        clone_reference_scan::quickRoute.set(true);
+        EXPECT_FALSE(plain.empty());
+        EXPECT_EQ(quick, plain);
+        if (c.nestedOnly)
+            EXPECT_NE(std::find(plain.begin(), plain.end(), f["a1"]), plain.end());
+    }
 }
 
 TEST(PasteItems, TheDestinationFollowsTheSelectionCursorAndHoist)

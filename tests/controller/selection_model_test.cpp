@@ -2,6 +2,8 @@
 // kind of a selection, and the queries commands build on.
 #include "undo_harness.h"
 
+#include "controller/ItemLookup.h"
+#include "controller/SelectedFieldsItems.h"
 #include "controller/SelectionEntries.h"
 #include "controller/SiblingRuns.h"
 #include "toolbox/NotificationBus.h"
@@ -348,6 +350,57 @@ TEST(SelectionModel, SelectionWithTheCursorAndFamilies)
     std::vector<ControllerItem*> list {f["root"], f["P"], f["Q"]};
     c.hoistHistoryArray()->addObject(f.pointer("Q"));
     EXPECT_EQ(namesOf(f, c.excludeTopAndHoist(list)), (std::vector<std::string> {"P"}));
+}
+
+struct SelectedFieldsItemsRoute {
+    ~SelectedFieldsItemsRoute() { selected_fields_items::quickRoute.set(true); }
+};
+
+// The items of the selected fields, kept from the set that made the selection, are those a lookup
+// of every entry finds now, whatever the register went through since without a new set: an item
+// kept past its removal would be painted (and read) after it left the outline.
+TEST(SelectionModel, SelectedFieldsItemsAreThoseTheEntriesNameNow)
+{
+    const SelectedFieldsItemsRoute restore;
+    const struct {
+        const char* name;
+        std::function<void(ControllerFixture&)> change;
+    } cases[] = {
+        {"nothing changed", [](ControllerFixture&) {}},
+        {"a selected item removed from the register",
+            [](ControllerFixture& f) { f.document->outline().removeItem(f["a2"], false, false); }},
+        {"another item registered under a selected item's id",
+            [](ControllerFixture& f) {
+                ControllerItem* other = f.make("other a3");
+                other->setObjectDirectly(f["a3"]->uniqueId(), KeyUniqueId, FieldItem);
+                f.document->outline().addItem(other, false, false);
+            }},
+        {"a selected item removed, then another registered under its id",
+            [](ControllerFixture& f) {
+                f.document->outline().removeItem(f["a1"], false, false);
+                ControllerItem* other = f.make("other a1");
+                other->setObjectDirectly(f["a1"]->uniqueId(), KeyUniqueId, FieldItem);
+                f.document->outline().addItem(other, false, false);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        f.children("root", "a", 4);
+        f.relayout();
+        ControllerDocument& controller = *f.controller;
+        controller.setSelectedObjectsWithUndo(Array::create({f.pointer("a1", FieldText),
+            f.pointer("a2", FieldText), f.pointer("a3"), f.pointer("a4", FieldText)}));
+        // Read once before the change, as a paint would.
+        ASSERT_EQ(controller.selectedFieldsItems().size(), 4u);
+        c.change(f);
+        const std::vector<ControllerItem*> kept = controller.selectedFieldsItems();
+        selected_fields_items::quickRoute.set(false);
+        const std::vector<ControllerItem*> lookedUp = controller.selectedFieldsItems();
+        selected_fields_items::quickRoute.set(true);
+        EXPECT_EQ(kept, lookedUp);
+        EXPECT_EQ(lookedUp, itemsWithPointers(controller, *controller.selectedFields()));
+    }
 }
 
 // Selected cells group into clusters of neighbours above, below, left and right; the outline

@@ -6,6 +6,8 @@
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/RestoredRuns.h"
+#include "controller/SelectedFieldsItems.h"
 #include "controller/StructureSupport.h"
 #include "model/HeadSums.h"
 #include "model/ModelKeys.h"
@@ -16,6 +18,7 @@
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -712,6 +715,103 @@ TEST(DeletionRestoreRoutes, RedoneDeletionsKeepingTheShownSelectionEndAsSettingI
                 EXPECT_EQ(quick.second, plain.second) << qPrintable(when);
             });
     }
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+// What a step leaves besides the items and rows: each item's id in outline order, the selection,
+// and the pane as painted (the selected fields' marks among it).
+struct RestoredSeen {
+    DeletionSeen rows;
+    QStringList ids;
+    SelectionSeen selection;
+    QImage painted;
+};
+
+RestoredSeen restoredSeenIn(DocumentWindow& window)
+{
+    RestoredSeen seen {deletionSeenIn(window), {}, selectionSeenIn(window), {}};
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items())
+        seen.ids.append(textOf(item) + u':' + QString::number(item->uniqueIdValue()));
+    seen.painted = paneOf(window)->grab().toImage();
+    return seen;
+}
+
+void expectSameRestored(const RestoredSeen& quick, const RestoredSeen& plain, const QString& when)
+{
+    expectSame(quick.rows, plain.rows, when);
+    EXPECT_EQ(quick.ids, plain.ids) << qPrintable(when);
+    EXPECT_EQ(quick.selection, plain.selection) << qPrintable(when);
+    EXPECT_FALSE(quick.painted.isNull()) << qPrintable(when);
+    EXPECT_TRUE(quick.painted == plain.painted) << qPrintable(when);
+}
+
+// Rows with gaps between runs of deleted siblings, families with children, a collapsed family
+// and rows of several levels: enough to put a record after a sibling that stayed.
+QStringList rowsWithGaps(int every)
+{
+    QStringList names {"a1", "a2", "b", "shut"};
+    for (int i = 1; i <= 30; ++i)
+        if (i % every != 0)
+            names.append(QStringLiteral("r%1").arg(i));
+    return names;
+}
+
+struct RestoredCase {
+    const char* name;
+    QStringList selected; // selected in an event of their own, then deleted
+    QString field; // the entries' field, none for whole items
+};
+
+// Each case deleted, undone and redone twice on both routes of `route`, which is left on.
+void expectRestoredAlike(RouteSwitch& route, std::initializer_list<RestoredCase> cases)
+{
+    struct RouteLeftOn {
+        RouteSwitch& route;
+        ~RouteLeftOn() { route.set(true); }
+    } const leftOn {route};
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    for (const RestoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRoutesAlike(
+            [&](bool quick) {
+                return deletionSteps(
+                    path, quick, [&route](bool on) { route.set(on); }, c.selected, restoredSeenIn, true,
+                    c.field);
+            },
+            expectSameRestored);
+    }
+}
+
+// The records of siblings deleted together gathered into runs in one pass, or each next record
+// compared with the run as it grows: the deletion, each undo and each redo end with the same
+// items (ids, fields, styles, labels, order), rows, selection and painted pane.
+TEST(DeletionRestoreRoutes, RunsOfRestoredSiblingsGatheredInOnePassEndAsGrowingThemDoes)
+{
+    expectRestoredAlike(restored_runs::quickRoute,
+        {
+            {"runs of rows broken by every third row", rowsWithGaps(3), {}},
+            {"runs broken by every seventh row, selected by text", rowsWithGaps(7), FieldText},
+            {"every family of the top level", {"a", "b", "shut", "c", "d"}, {}},
+            {"single rows apart", {"a2", "b1", "r2", "r5", "r11"}, FieldText},
+        });
+}
+
+// The items of the selected fields kept from the set that made the selection, or looked up at
+// every paint: the pane paints the same selection after the deletion, each undo and each redo.
+TEST(DeletionRestoreRoutes, SelectedFieldsPaintAlikeWhetherTheirItemsAreKeptOrLookedUpAgain)
+{
+    expectRestoredAlike(selected_fields_items::quickRoute,
+        {
+            {"texts of rows and of a collapsed family", {"a1", "shut", "r3", "r4"}, FieldText},
+            {"whole items of several levels", {"a", "b2", "r7", "r8"}, FieldItem},
+        });
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/FieldEditor.h"
-#include "controller/ItemLookup.h"
 #include "controller/PointerSet.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -391,9 +390,9 @@ void ControllerOutlinerView::drawSelectionsInRect(
 
     // Selected fields.
     const Ref<Array>& fields = controller->selectedFields();
-    // Looked up together: each paint after a command on 100,000 fields waited for each item.
-    const std::vector<ControllerItem*> found
-        = fields ? itemsWithPointers(*controller, *fields) : std::vector<ControllerItem*>();
+    // Found as the selection was set: each paint after a command on 100,000 fields looked every
+    // one up again.
+    const std::vector<ControllerItem*>& found = controller->selectedFieldsItems();
     for (qsizetype i = 0; fields && i < fields->count(); ++i) {
         ControllerItem* x = found[size_t(i)];
         ControllerItem* r = representative(x);
