@@ -31,7 +31,6 @@ const QString kBorder = QStringLiteral("border");
 const QString kBorderRow = QStringLiteral("border-row");
 const QString kBorderFamily = QStringLiteral("border-family");
 const QString kBorderDescendants = QStringLiteral("border-descendants");
-const QString kColumnMark = QStringLiteral("column");
 const QString kStyle = QStringLiteral("style");
 const QString kTop = QStringLiteral("top");
 const QString kBottom = QStringLiteral("bottom");
@@ -664,24 +663,23 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         lastFound = {rules, column, border};
         return border;
     };
-    Ref<Array> pointers = Array::create();
-    pointers->reserve(qsizetype(found.size()));
-    const QString columnMark = QStringLiteral("YES");
+    std::vector<StyleRuleTarget> targets;
+    targets.reserve(found.size());
     for (const auto& [item, field, column] : found) {
         Ref<Dictionary> rule = field.isEmpty() ? Ref<Dictionary>() : ownBorder(item, field, column);
         if (!rule)
             rule = compiledBorder(item, field);
-        if (!rule || rule->isEmpty()) {
-            Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
-            if (column)
-                pointer->setObject(columnMark, kColumnMark);
-            pointers->addObject(pointer);
-            continue;
-        }
-        const Ref<Dictionary> changed = changedRule(rule, column);
-        pointers->addObject(column ? Dictionary::create({{PointerID, item->uniqueId()}, {PointerField, field},
-                                         {kColumnMark, columnMark}, {kRule, changed}})
-                                   : Dictionary::create({{PointerID, item->uniqueId()}, {PointerField, field}, {kRule, changed}}));
+        targets.push_back({item, field, !rule || rule->isEmpty() ? Ref<Dictionary>() : changedRule(rule, column)});
+    }
+    if (border_rules::targetsAtHand())
+        return changeStyleSheetRulesOfTargets(nullptr, std::move(targets), nullptr);
+    Ref<Array> pointers = Array::create();
+    pointers->reserve(qsizetype(targets.size()));
+    for (const StyleRuleTarget& target : targets) {
+        Ref<Dictionary> pointer = target.item->pointerDictionaryWithField(target.field);
+        if (target.rule)
+            pointer->setObject(target.rule, kRule);
+        pointers->addObject(pointer);
     }
     return changeStyleSheetRules(nullptr, pointers, nullptr);
 }
