@@ -565,28 +565,32 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         }
         // The selected fields' items looked up all together by id: one by one, each lookup waited
         // for its own cache misses. A pointer that names a file is asked about on its own.
+        // Each entry read once: read again after the lookup, the entries cost a part of a change
+        // of many fields.
         const qsizetype count = _selectedFields->count();
         std::vector<ItemRecord::IdOrItem> byId(size_t(count), ItemRecord::IdOrItem {0});
         std::vector<ControllerItem*> found(size_t(count), nullptr);
+        std::vector<QString> fields(static_cast<size_t>(count));
+        std::vector<char> byIdAsked(static_cast<size_t>(count), 0);
         for (qsizetype i = 0; i < count; ++i) {
             Ref<Dictionary> entry = _selectedFields->objectAtIndex(i).toDictionary();
             const Value id = entry ? entry->objectForKey(PointerID) : Value();
             if (id.isNil())
                 continue;
-            if (entry->containsKey(PointerFileInfo))
+            fields[size_t(i)] = entry->stringForKey(PointerField);
+            if (entry->containsKey(PointerFileInfo)) {
                 found[size_t(i)] = ownItemWithPointer(entry);
-            else
+            } else {
                 byId[size_t(i)].id = id.toUInt64();
+                byIdAsked[size_t(i)] = 1;
+            }
         }
         outline().itemsWithUniqueIDs(byId);
         for (qsizetype i = 0; i < count; ++i) {
-            Ref<Dictionary> entry = _selectedFields->objectAtIndex(i).toDictionary();
             ControllerItem* item = found[size_t(i)];
-            if (!item && entry && !entry->containsKey(PointerFileInfo) && !entry->objectForKey(PointerID).isNil())
+            if (!item && byIdAsked[size_t(i)])
                 item = static_cast<ControllerItem*>(byId[size_t(i)].item);
-            QString field = entry ? entry->stringForKey(PointerField) : QString();
-            if (field.isEmpty())
-                field = FieldItem;
+            const QString& field = fields[size_t(i)].isEmpty() ? FieldItem : fields[size_t(i)];
             if (item && hasBorder(item, field))
                 add(item, field, false);
         }

@@ -1803,6 +1803,7 @@ bool ControllerDocument::changeStyleSheetRulesOfTargets(
     // (a target in another's family, a clone) gets it once.
     std::map<std::pair<QString, QString>, PointerSet> handled;
     std::map<const Array*, bool> labelAnswers;
+    FormatRuleLookups lookups;
     auto apply = [&](ControllerItem* member, const QString& field, const QString& format, PointerSet& done) {
         if (!done.insert(member))
             return;
@@ -1812,7 +1813,7 @@ bool ControllerDocument::changeStyleSheetRulesOfTargets(
         const bool hadCheckbox = checkbox && member->hasCheckbox();
         const bool colorLabel = format == FormatColorLabel;
         const Value labelBefore = colorLabel ? member->objectForKeyDirectly(FormatColorLabel, field) : Value();
-        const FormatApplication result = applyStylesheetForFormat(member, field, format);
+        const FormatApplication result = applyStylesheetForFormat(member, field, format, &lookups);
         // Filters and sorts read the checkbox flag and the colour labels, whose stores list no
         // changed value: without this an automatic filter on either kept its old answer after
         // the command.

@@ -5,6 +5,7 @@
 #include "model/ModelKeys.h"
 #include "model/StyledItem.h"
 #include "platform/text/AttributedString.h"
+#include "platform/values/KeyText.h"
 #include "stylesheet/StylesheetHooks.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "stylesheet/TextRuleDifferences.h"
@@ -483,20 +484,57 @@ bool ChangedFormatsCache::filtersAnsweredWithoutTime() const
     return true;
 }
 
-FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format)
+struct FormatRuleLookups::Read {
+    Ref<Dictionary> current;
+    QString field;
+    QString format;
+    Ref<Dictionary> rules;
+    Ref<Dictionary> rule;
+    bool textFormat = false;
+};
+
+FormatRuleLookups::FormatRuleLookups() = default;
+FormatRuleLookups::~FormatRuleLookups() = default;
+
+FormatApplication applyStylesheetForFormat(
+    StyledItem* item, const QString& field, const QString& format, FormatRuleLookups* lookups)
 {
     FormatApplication result;
     if (!item)
         return result;
-    const Ref<Dictionary> current = item->stylesheetArrayCache();
+    Ref<Dictionary> current = item->stylesheetArrayCache();
     if (!current || current->isEmpty())
         return result;
+    const bool reuse = lookups && format_lookups::quickRoute();
+    FormatRuleLookups::Read fresh;
+    const FormatRuleLookups::Read* read = nullptr;
+    if (reuse) {
+        const FormatRuleLookups::Read* last = lookups->_last.get();
+        if (last && last->current == current && sameKeyText(last->field, field) && sameKeyText(last->format, format))
+            read = last;
+    }
+    if (!read) {
+        fresh.rules = current->dictionaryForKey(field);
+        fresh.rule = fresh.rules ? fresh.rules->dictionaryForKey(format) : nullptr;
+        fresh.textFormat = isTextFormat(format);
+        if (reuse) {
+            fresh.current = std::move(current);
+            fresh.field = field;
+            fresh.format = format;
+            lookups->_last = std::make_unique<FormatRuleLookups::Read>(std::move(fresh));
+            read = lookups->_last.get();
+        } else {
+            read = &fresh;
+        }
+    }
+    // The looks before are the item's own: items that share their looks now mostly came to them
+    // from others.
     const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
-    const Ref<Dictionary> rules = current->dictionaryForKey(field);
     const Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
-    const Ref<Dictionary> rule = rules ? rules->dictionaryForKey(format) : nullptr;
+    const Ref<Dictionary>& rules = read->rules;
+    const Ref<Dictionary>& rule = read->rule;
 
-    if (isTextFormat(format)) {
+    if (read->textFormat) {
         if (const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules)) {
             restyleText(item, field, difference, previousRules);
             result.needsLayout = true;
