@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace ziv {
@@ -493,7 +494,11 @@ struct FormatRuleLookups::Read {
     bool textFormat = false;
 };
 
-FormatRuleLookups::FormatRuleLookups() = default;
+FormatRuleLookups::FormatRuleLookups()
+    : _last(std::make_unique<Read>())
+{
+}
+
 FormatRuleLookups::~FormatRuleLookups() = default;
 
 FormatApplication applyStylesheetForFormat(
@@ -505,27 +510,24 @@ FormatApplication applyStylesheetForFormat(
     Ref<Dictionary> current = item->stylesheetArrayCache();
     if (!current || current->isEmpty())
         return result;
-    const bool reuse = lookups && format_lookups::quickRoute();
-    FormatRuleLookups::Read fresh;
+    // Read into the lookups' own record when kept, so that an item whose looks are its own costs
+    // no more than reading them.
+    FormatRuleLookups::Read* kept = lookups && format_lookups::quickRoute() ? lookups->_last.get() : nullptr;
+    std::optional<FormatRuleLookups::Read> fresh;
     const FormatRuleLookups::Read* read = nullptr;
-    if (reuse) {
-        const FormatRuleLookups::Read* last = lookups->_last.get();
-        if (last && last->current == current && sameKeyText(last->field, field) && sameKeyText(last->format, format))
-            read = last;
-    }
-    if (!read) {
-        fresh.rules = current->dictionaryForKey(field);
-        fresh.rule = fresh.rules ? fresh.rules->dictionaryForKey(format) : nullptr;
-        fresh.textFormat = isTextFormat(format);
-        if (reuse) {
-            fresh.current = std::move(current);
-            fresh.field = field;
-            fresh.format = format;
-            lookups->_last = std::make_unique<FormatRuleLookups::Read>(std::move(fresh));
-            read = lookups->_last.get();
-        } else {
-            read = &fresh;
+    if (kept && kept->current == current && sameKeyText(kept->field, field) && sameKeyText(kept->format, format)) {
+        read = kept;
+    } else {
+        FormatRuleLookups::Read& into = kept ? *kept : fresh.emplace();
+        into.rules = current->dictionaryForKey(field);
+        into.rule = into.rules ? into.rules->dictionaryForKey(format) : nullptr;
+        into.textFormat = isTextFormat(format);
+        if (kept) {
+            into.current = std::move(current);
+            into.field = field;
+            into.format = format;
         }
+        read = &into;
     }
     // The looks before are the item's own: items that share their looks now mostly came to them
     // from others.
