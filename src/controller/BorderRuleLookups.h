@@ -10,4 +10,8 @@ namespace ziv::border_rules {
 // compare it with).
 inline RouteSwitch foundRulesReused;
 
+// Whether such a change hands the rule change its fields with their items at hand (the program's
+// route) or as pointers that name the items, looked up again by id (the plain route).
+inline RouteSwitch targetsAtHand;
+
 } // namespace ziv::border_rules

@@ -31,7 +31,6 @@ const QString kBorder = QStringLiteral("border");
 const QString kBorderRow = QStringLiteral("border-row");
 const QString kBorderFamily = QStringLiteral("border-family");
 const QString kBorderDescendants = QStringLiteral("border-descendants");
-const QString kColumnMark = QStringLiteral("column");
 const QString kStyle = QStringLiteral("style");
 const QString kTop = QStringLiteral("top");
 const QString kBottom = QStringLiteral("bottom");
@@ -566,28 +565,32 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         }
         // The selected fields' items looked up all together by id: one by one, each lookup waited
         // for its own cache misses. A pointer that names a file is asked about on its own.
+        // Each entry read once: read again after the lookup, the entries cost a part of a change
+        // of many fields.
         const qsizetype count = _selectedFields->count();
         std::vector<ItemRecord::IdOrItem> byId(size_t(count), ItemRecord::IdOrItem {0});
         std::vector<ControllerItem*> found(size_t(count), nullptr);
+        std::vector<QString> fields(static_cast<size_t>(count));
+        std::vector<char> byIdAsked(static_cast<size_t>(count), 0);
         for (qsizetype i = 0; i < count; ++i) {
             Ref<Dictionary> entry = _selectedFields->objectAtIndex(i).toDictionary();
             const Value id = entry ? entry->objectForKey(PointerID) : Value();
             if (id.isNil())
                 continue;
-            if (entry->containsKey(PointerFileInfo))
+            fields[size_t(i)] = entry->stringForKey(PointerField);
+            if (entry->containsKey(PointerFileInfo)) {
                 found[size_t(i)] = ownItemWithPointer(entry);
-            else
+            } else {
                 byId[size_t(i)].id = id.toUInt64();
+                byIdAsked[size_t(i)] = 1;
+            }
         }
         outline().itemsWithUniqueIDs(byId);
         for (qsizetype i = 0; i < count; ++i) {
-            Ref<Dictionary> entry = _selectedFields->objectAtIndex(i).toDictionary();
             ControllerItem* item = found[size_t(i)];
-            if (!item && entry && !entry->containsKey(PointerFileInfo) && !entry->objectForKey(PointerID).isNil())
+            if (!item && byIdAsked[size_t(i)])
                 item = static_cast<ControllerItem*>(byId[size_t(i)].item);
-            QString field = entry ? entry->stringForKey(PointerField) : QString();
-            if (field.isEmpty())
-                field = FieldItem;
+            const QString& field = fields[size_t(i)].isEmpty() ? FieldItem : fields[size_t(i)];
             if (item && hasBorder(item, field))
                 add(item, field, false);
         }
@@ -664,24 +667,23 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         lastFound = {rules, column, border};
         return border;
     };
-    Ref<Array> pointers = Array::create();
-    pointers->reserve(qsizetype(found.size()));
-    const QString columnMark = QStringLiteral("YES");
+    std::vector<StyleRuleTarget> targets;
+    targets.reserve(found.size());
     for (const auto& [item, field, column] : found) {
         Ref<Dictionary> rule = field.isEmpty() ? Ref<Dictionary>() : ownBorder(item, field, column);
         if (!rule)
             rule = compiledBorder(item, field);
-        if (!rule || rule->isEmpty()) {
-            Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
-            if (column)
-                pointer->setObject(columnMark, kColumnMark);
-            pointers->addObject(pointer);
-            continue;
-        }
-        const Ref<Dictionary> changed = changedRule(rule, column);
-        pointers->addObject(column ? Dictionary::create({{PointerID, item->uniqueId()}, {PointerField, field},
-                                         {kColumnMark, columnMark}, {kRule, changed}})
-                                   : Dictionary::create({{PointerID, item->uniqueId()}, {PointerField, field}, {kRule, changed}}));
+        targets.push_back({item, field, !rule || rule->isEmpty() ? Ref<Dictionary>() : changedRule(rule, column)});
+    }
+    if (border_rules::targetsAtHand())
+        return changeStyleSheetRulesOfTargets(nullptr, std::move(targets), nullptr);
+    Ref<Array> pointers = Array::create();
+    pointers->reserve(qsizetype(targets.size()));
+    for (const StyleRuleTarget& target : targets) {
+        Ref<Dictionary> pointer = target.item->pointerDictionaryWithField(target.field);
+        if (target.rule)
+            pointer->setObject(target.rule, kRule);
+        pointers->addObject(pointer);
     }
     return changeStyleSheetRules(nullptr, pointers, nullptr);
 }

@@ -1439,6 +1439,37 @@ bool ControllerDocument::changeStyleSheetRules(
 {
     if (!pointers || pointers->isEmpty())
         return false;
+    std::vector<StyleRuleTarget> targets;
+    // Pointers of this document's items name them by id: those are looked up all together, as
+    // one by one each lookup waited for its own cache misses. A pointer that names a file is
+    // asked about on its own (it may name another open document).
+    std::vector<ItemRecord::IdOrItem> byId;
+    byId.reserve(size_t(pointers->count()));
+    targets.reserve(size_t(pointers->count()));
+    for (const Value& value : *pointers) {
+        Ref<Dictionary> pointer = value.toDictionary();
+        const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
+        if (id.isNil())
+            continue;
+        ControllerItem* item = nullptr;
+        if (pointer->containsKey(PointerFileInfo)) {
+            item = ownItemWithPointer(pointer);
+            if (!item)
+                continue;
+        }
+        targets.push_back({item, pointer->stringForKey(PointerField), pointer->dictionaryForKey(kRule)});
+        byId.push_back({item ? 0 : id.toUInt64()});
+    }
+    outline().itemsWithUniqueIDs(byId);
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (!targets[i].item)
+            targets[i].item = static_cast<ControllerItem*>(byId[i].item);
+    return changeStyleSheetRulesOfTargets(requests, std::move(targets), stylesheets);
+}
+
+bool ControllerDocument::changeStyleSheetRulesOfTargets(
+    const Ref<Array>& requests, std::vector<StyleRuleTarget> targets, const Ref<Dictionary>& stylesheets)
+{
     Columns* columns = &columnManager();
     const Ref<Dictionary>& columnsDictionary = columns->columnsDictionary();
     std::vector<Ref<Dictionary>> requestList;
@@ -1449,49 +1480,19 @@ bool ControllerDocument::changeStyleSheetRules(
     if (requestList.empty())
         requestList.push_back(Dictionary::create());
 
-    struct Target {
-        Ref<Dictionary> pointer;
-        ControllerItem* item;
-        QString pointerField;
-        Ref<Dictionary> ownRule; // the pointer's own rule, null when it names none
-    };
-    std::vector<Target> targets;
-    {
-        // Pointers of this document's items name them by id: those are looked up all together, as
-        // one by one each lookup waited for its own cache misses. A pointer that names a file is
-        // asked about on its own (it may name another open document).
-        std::vector<ItemRecord::IdOrItem> byId;
-        byId.reserve(size_t(pointers->count()));
-        targets.reserve(size_t(pointers->count()));
-        for (const Value& value : *pointers) {
-            Ref<Dictionary> pointer = value.toDictionary();
-            const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
-            if (id.isNil())
-                continue;
-            ControllerItem* item = nullptr;
-            if (pointer->containsKey(PointerFileInfo)) {
-                item = ownItemWithPointer(pointer);
-                if (!item)
-                    continue;
-            }
-            const QString field = pointer->stringForKey(PointerField);
-            Ref<Dictionary> ownRule = pointer->dictionaryForKey(kRule);
-            if (ownRule && ownRule->isEmpty())
-                ownRule = nullptr;
-            targets.push_back({pointer, item, field.isEmpty() ? FieldItem : field, std::move(ownRule)});
-            byId.push_back({item ? 0 : id.toUInt64()});
-        }
-        outline().itemsWithUniqueIDs(byId);
-        for (size_t i = 0; i < targets.size(); ++i)
-            if (!targets[i].item)
-                targets[i].item = static_cast<ControllerItem*>(byId[i].item);
-        std::erase_if(targets, [](const Target& target) { return !target.item; });
+    using Target = StyleRuleTarget;
+    std::erase_if(targets, [](const Target& target) { return !target.item; });
+    for (Target& target : targets) {
+        if (target.rule && target.rule->isEmpty())
+            target.rule = nullptr;
+        if (target.field.isEmpty())
+            target.field = FieldItem;
     }
     if (targets.empty())
         return false;
     {
         // In document order, each serial number asked once: a comparison asking both cost a good
-        // part of a change of 100,000 fields. Equal numbers keep the pointers' order.
+        // part of a change of 100,000 fields. Equal numbers keep the targets' order.
         std::vector<std::pair<int, size_t>> order;
         order.reserve(targets.size());
         for (size_t i = 0; i < targets.size(); ++i)
@@ -1520,10 +1521,10 @@ bool ControllerDocument::changeStyleSheetRules(
         requestsRead.push_back({rule, rule && !rule->isEmpty() && !field.isEmpty() ? field : QString()});
     }
     auto ruleFor = [](const Target& target, const Request& request) {
-        return target.ownRule ? target.ownRule : request.rule;
+        return target.rule ? target.rule : request.rule;
     };
     auto fieldFor = [](const Target& target, const Request& request) -> const QString& {
-        return request.field.isNull() ? target.pointerField : request.field;
+        return request.field.isNull() ? target.field : request.field;
     };
 
     // Building the new sets, each item's once however many requests reach it.
@@ -1802,6 +1803,7 @@ bool ControllerDocument::changeStyleSheetRules(
     // (a target in another's family, a clone) gets it once.
     std::map<std::pair<QString, QString>, PointerSet> handled;
     std::map<const Array*, bool> labelAnswers;
+    FormatRuleLookups lookups;
     auto apply = [&](ControllerItem* member, const QString& field, const QString& format, PointerSet& done) {
         if (!done.insert(member))
             return;
@@ -1811,7 +1813,7 @@ bool ControllerDocument::changeStyleSheetRules(
         const bool hadCheckbox = checkbox && member->hasCheckbox();
         const bool colorLabel = format == FormatColorLabel;
         const Value labelBefore = colorLabel ? member->objectForKeyDirectly(FormatColorLabel, field) : Value();
-        const FormatApplication result = applyStylesheetForFormat(member, field, format);
+        const FormatApplication result = applyStylesheetForFormat(member, field, format, &lookups);
         // Filters and sorts read the checkbox flag and the colour labels, whose stores list no
         // changed value: without this an automatic filter on either kept its old answer after
         // the command.

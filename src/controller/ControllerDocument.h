@@ -541,6 +541,16 @@ public:
     // field was touched.
     bool changeStyleSheetRules(
         const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets);
+    // One field such a change reaches, its item at hand: what one of those pointers names.
+    struct StyleRuleTarget {
+        ControllerItem* item = nullptr; // null: left out
+        QString field; // empty: the row field
+        Ref<Dictionary> rule; // the field's own rule; null or empty: the requests'
+    };
+    // changeStyleSheetRules for a caller that has the items already: a pointer made for each of
+    // many fields, read once and its item looked up again, cost a good part of a border change.
+    bool changeStyleSheetRulesOfTargets(
+        const Ref<Array>& requests, std::vector<StyleRuleTarget> targets, const Ref<Dictionary>& stylesheets);
     // The stylesheet panel's entry: as above, naming the step "Change Style Sheet".
     void applyStyleSheetRules(
         const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets);

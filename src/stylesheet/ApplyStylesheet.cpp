@@ -5,6 +5,7 @@
 #include "model/ModelKeys.h"
 #include "model/StyledItem.h"
 #include "platform/text/AttributedString.h"
+#include "platform/values/KeyText.h"
 #include "stylesheet/StylesheetHooks.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "stylesheet/TextRuleDifferences.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace ziv {
@@ -483,20 +485,58 @@ bool ChangedFormatsCache::filtersAnsweredWithoutTime() const
     return true;
 }
 
-FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format)
+struct FormatRuleLookups::Read {
+    Ref<Dictionary> current;
+    QString field;
+    QString format;
+    Ref<Dictionary> rules;
+    Ref<Dictionary> rule;
+    bool textFormat = false;
+};
+
+FormatRuleLookups::FormatRuleLookups()
+    : _last(std::make_unique<Read>())
+{
+}
+
+FormatRuleLookups::~FormatRuleLookups() = default;
+
+FormatApplication applyStylesheetForFormat(
+    StyledItem* item, const QString& field, const QString& format, FormatRuleLookups* lookups)
 {
     FormatApplication result;
     if (!item)
         return result;
-    const Ref<Dictionary> current = item->stylesheetArrayCache();
+    Ref<Dictionary> current = item->stylesheetArrayCache();
     if (!current || current->isEmpty())
         return result;
+    // Read into the lookups' own record when kept, so that an item whose looks are its own costs
+    // no more than reading them.
+    FormatRuleLookups::Read* kept = lookups && format_lookups::quickRoute() ? lookups->_last.get() : nullptr;
+    std::optional<FormatRuleLookups::Read> fresh;
+    const FormatRuleLookups::Read* read = nullptr;
+    if (kept && kept->current == current && sameKeyText(kept->field, field) && sameKeyText(kept->format, format)) {
+        read = kept;
+    } else {
+        FormatRuleLookups::Read& into = kept ? *kept : fresh.emplace();
+        into.rules = current->dictionaryForKey(field);
+        into.rule = into.rules ? into.rules->dictionaryForKey(format) : nullptr;
+        into.textFormat = isTextFormat(format);
+        if (kept) {
+            into.current = std::move(current);
+            into.field = field;
+            into.format = format;
+        }
+        read = &into;
+    }
+    // The looks before are the item's own: items that share their looks now mostly came to them
+    // from others.
     const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
-    const Ref<Dictionary> rules = current->dictionaryForKey(field);
     const Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
-    const Ref<Dictionary> rule = rules ? rules->dictionaryForKey(format) : nullptr;
+    const Ref<Dictionary>& rules = read->rules;
+    const Ref<Dictionary>& rule = read->rule;
 
-    if (isTextFormat(format)) {
+    if (read->textFormat) {
         if (const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules)) {
             restyleText(item, field, difference, previousRules);
             result.needsLayout = true;

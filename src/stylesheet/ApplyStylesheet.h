@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace ziv {
@@ -70,9 +71,38 @@ struct FormatApplication {
     bool needsLayout = false;
 };
 
+// What applyStylesheetForFormat reads of an item's compiled stylesheet for one field and format,
+// kept for the next item of a pass that holds the same one: the many items one rule was given to
+// mostly share it, and reading it again for each cost a part of the change. It holds the
+// stylesheet it met last; that must not be changed in place while it lives.
+class FormatRuleLookups {
+public:
+    FormatRuleLookups();
+    ~FormatRuleLookups();
+    FormatRuleLookups(const FormatRuleLookups&) = delete;
+    FormatRuleLookups& operator=(const FormatRuleLookups&) = delete;
+    struct Read;
+
+private:
+    friend FormatApplication applyStylesheetForFormat(
+        StyledItem* item, const QString& field, const QString& format, FormatRuleLookups* lookups);
+    std::unique_ptr<Read> _last;
+};
+
 // After one rule of one field changed: applies that format with the rule the field's compiled
-// map now holds for it, or as absent when there is none.
-FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format);
+// map now holds for it, or as absent when there is none. `lookups`, given to every call of one
+// pass, reads a compiled stylesheet shared by a run of items once.
+FormatApplication applyStylesheetForFormat(
+    StyledItem* item, const QString& field, const QString& format, FormatRuleLookups* lookups = nullptr);
+
+namespace format_lookups {
+
+// Whether applyStylesheetForFormat takes what it read for the item before when the item holds the
+// same compiled stylesheet (the program's route) or reads it for each item (the plain route the
+// tests compare it with).
+inline RouteSwitch quickRoute;
+
+} // namespace format_lookups
 
 namespace box_entries {
 

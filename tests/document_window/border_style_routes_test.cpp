@@ -811,5 +811,214 @@ TEST(BorderStyleRoutes, AlikeCompilesTakeTheItemBeforeAnswersAsAskingForTheirOwn
         });
 }
 
+struct TargetsRouteRestored {
+    ~TargetsRouteRestored() { border_rules::targetsAtHand.set(true); }
+};
+
+// What one item holds and shows: all its fields, its compiled looks and its drawn frames.
+struct WholeItemSeen {
+    Value fields;
+    Value compiled;
+    std::vector<double> frames;
+};
+
+struct WindowSeen {
+    std::map<QString, WholeItemSeen> items;
+    Value selection;
+    QString undoName;
+};
+
+WindowSeen windowSeenIn(DocumentWindow& window)
+{
+    WindowSeen seen;
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        if (item->isAttributeItem())
+            continue;
+        WholeItemSeen& row = seen.items[textOf(item)];
+        row.fields = Value(item->itemRawDictionary()).deepCopy();
+        row.compiled = Value(static_cast<StyledItem*>(item)->stylesheetArrayCache());
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
+            for (const QRectF& r : {cell->itemFrame(), cell->textFrame(), cell->descendantsFrame()})
+                appendFrame(row.frames, r);
+    }
+    seen.selection = Value(window.documentController().selectedObjects()).deepCopy();
+    seen.undoName = window.undoManager()->undoActionName();
+    return seen;
+}
+
+void expectWindowsSeenAlike(const WindowSeen& quick, const WindowSeen& plain, const std::string& where)
+{
+    EXPECT_TRUE(equalAsStored(quick.selection, plain.selection)) << where;
+    EXPECT_EQ(quick.undoName, plain.undoName) << where;
+    ASSERT_EQ(quick.items.size(), plain.items.size()) << where;
+    for (const auto& [name, seen] : plain.items) {
+        const WholeItemSeen& other = quick.items.at(name);
+        EXPECT_TRUE(equalAsStored(other.fields, seen.fields)) << name.toStdString() << ", " << where;
+        EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << name.toStdString() << ", " << where;
+        EXPECT_EQ(other.frames, seen.frames) << name.toStdString() << ", " << where;
+    }
+}
+
+// A border change hands the rule change its fields with their items at hand, or as pointers that
+// name them: fields with a border of their own, one with a colour given after its border, one
+// whose border comes from its parent's rule for the family, one with none; selected as fields, as
+// rows, and as the outline column (whose rules the top item holds for the whole column). Both
+// routes end the change, its undo and its redo with the same fields, looks, frames and selection
+// on every item, the top one too.
+TEST(BorderStyleRoutes, FieldsAtHandChangeAsFieldsNamedByPointers)
+{
+    const TargetsRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("fam"), QStringLiteral("f1"),
+        QStringLiteral("f2"), QStringLiteral("bare")};
+    const QString path = writeTree(
+        folder.path(), {{"a1", 1}, {"a2", 1}, {"fam", 1}, {"f1", 2}, {"f2", 2}, {"bare", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList bordered {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("f2")};
+
+    const std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>> selections {
+        {"fields", [&](DocumentWindow& w) { selectTextsOf(w, names); }},
+        {"rows",
+            [&](DocumentWindow& w) {
+                Ref<Array> rows = Array::create();
+                for (const QString& name : names)
+                    rows->addObject(itemNamed(w, name)->pointerDictionaryWithField(ColumnSerialNumber));
+                w.documentController().setSelectedObjectsWithUndo(rows);
+            }},
+        {"outline column", [](DocumentWindow& w) { w.documentController().selectColumnWithIdentifier(ColumnOutline); }},
+    };
+    for (const auto& [selection, select] : selections) {
+        auto history = [&, &select = select](bool quick) {
+            RouteWindow route(path, quick, [](bool on) { border_rules::targetsAtHand.set(on); });
+            EXPECT_TRUE(route.open->opened);
+            DocumentWindow& window = route.window();
+            route.run([&](DocumentWindow& w) {
+                selectTextsOf(w, bordered);
+                w.documentController().setLineAt(9 * 100 + 3);
+            });
+            // The family's border, taken from a field given one: f1 has none of its own.
+            const Value box = itemNamed(window, QStringLiteral("a1"))->objectForKeyDirectly(kBorder, FieldText);
+            route.run([&](DocumentWindow& w) {
+                styleField(w, itemNamed(w, QStringLiteral("fam")), FieldText,
+                    Dictionary::create({{RuleFormat, kBorder}, {RuleLevelFrom, 0}, {RuleLevelTo, 1}, {RuleValue, box}}));
+            });
+            route.run([&](DocumentWindow& w) {
+                styleField(w, itemNamed(w, QStringLiteral("a2")), FieldText,
+                    Dictionary::create({{RuleFormat, FormatBackgroundColor}, {RuleLevelFrom, 0}, {RuleLevelTo, 0},
+                        {RuleValue, Value(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0))}}));
+            });
+            window.undoManager()->removeAllActions();
+            route.run(select);
+            std::vector<WindowSeen> steps;
+            steps.push_back(windowSeenIn(window));
+            // Dashed: the line style and then the dash pattern, two changes in one step.
+            route.run([](DocumentWindow& w) { w.documentController().setBorderTypeOfSelectedFields(3); });
+            steps.push_back(windowSeenIn(window));
+            EXPECT_EQ(topLineStyle(window, QStringLiteral("a1")), QStringLiteral("dashed")) << selection;
+            EXPECT_TRUE(topLineStyle(window, QStringLiteral("bare")).isEmpty()) << selection;
+            for (int round = 0; round < 2; ++round) {
+                route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+                EXPECT_EQ(topLineStyle(window, QStringLiteral("a1")), QStringLiteral("dotted")) << selection;
+                steps.push_back(windowSeenIn(window));
+                route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+                steps.push_back(windowSeenIn(window));
+            }
+            return steps;
+        };
+        expectBothRoutesAlike(history, [&](const WindowSeen& quick, const WindowSeen& plain, const QString& step) {
+            expectWindowsSeenAlike(quick, plain, std::string(selection) + ", " + step.toStdString());
+        });
+    }
+}
+
+
+struct LookupsRouteRestored {
+    ~LookupsRouteRestored() { format_lookups::quickRoute.set(true); }
+};
+
+// Rule commands on many fields apply each changed format to every item, reading what the items'
+// compiled looks hold for it once for a run of items that share their looks, or once for each
+// item. The fields: two alike, one with a background colour given after its border (its looks
+// before differ from the others' though a command may give it the same looks after), one with a
+// border of another line, one with a text colour, a family with a colour for its first child, one
+// with no border. Each command ends, is undone and redone with the same fields, looks, frames and
+// selection on both routes.
+TEST(BorderStyleRoutes, RuleCommandsApplyAsReadingEachItemsLooks)
+{
+    const LookupsRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4"),
+        QStringLiteral("fam"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("bare")};
+    const QString path = writeTree(folder.path(),
+        {{"a1", 1}, {"a2", 1}, {"a3", 1}, {"a4", 1}, {"fam", 1}, {"f1", 2}, {"f2", 2}, {"bare", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList bordered {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4"),
+        QStringLiteral("fam"), QStringLiteral("f1"), QStringLiteral("f2")};
+    auto colour = [](double green) { return Color::colorWithDeviceRed(0.0, green, 0.0, 1.0); };
+    auto textColour = [&colour] {
+        return Dictionary::create(
+            {{RuleFormat, FormatTextColor}, {RuleLevelFrom, 0}, {RuleLevelTo, 0}, {RuleValue, Value(colour(0.4))}});
+    };
+
+    const std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>> commands {
+        {"solid border", [](DocumentWindow& w) { w.documentController().setBorderTypeOfSelectedFields(0); }},
+        {"no border", [](DocumentWindow& w) { w.documentController().setNoLineAt(9); }},
+        {"bold", [](DocumentWindow& w) { w.documentController().addFontTrait(2); }},
+        {"underline", [](DocumentWindow& w) { w.documentController().underline(); }},
+        {"background colour", [&](DocumentWindow& w) { w.documentController().setMultipleBGColor(colour(0.3)); }},
+        {"no background colour", [](DocumentWindow& w) { w.documentController().setMultipleBGColor(nullptr); }},
+        {"text colour",
+            [&](DocumentWindow& w) {
+                Ref<Array> requests = Array::create();
+                requests->addObject(Dictionary::create({{QStringLiteral("rule"), textColour()}, {PointerField, FieldText}}));
+                Ref<Array> pointers = Array::create();
+                for (const QString& name : names)
+                    pointers->addObject(itemNamed(w, name)->pointerDictionaryWithField(FieldItem));
+                w.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+            }},
+    };
+    for (const auto& [command, perform] : commands) {
+        auto history = [&, &perform = perform](bool quick) {
+            RouteWindow route(path, quick, [](bool on) { format_lookups::quickRoute.set(on); });
+            EXPECT_TRUE(route.open->opened);
+            DocumentWindow& window = route.window();
+            route.run([&](DocumentWindow& w) {
+                selectTextsOf(w, bordered);
+                w.documentController().setLineAt(9 * 100 + 3);
+            });
+            for (const QString& name : {QStringLiteral("a2"), QStringLiteral("f1")})
+                route.run([&](DocumentWindow& w) {
+                    styleField(w, itemNamed(w, name), FieldText,
+                        Dictionary::create({{RuleFormat, FormatBackgroundColor}, {RuleLevelFrom, 0},
+                            {RuleLevelTo, 0}, {RuleValue, Value(colour(0.6))}}));
+                });
+            // a3 with a line of another kind: changed, its border stays unlike the others'.
+            route.run([&](DocumentWindow& w) {
+                selectTextsOf(w, {QStringLiteral("a3")});
+                w.documentController().setLineAt(9 * 100 + 1);
+            });
+            // a4 with the text colour the last command gives, fam without: given it, both come to
+            // the same looks, fam's text coloured and a4's as it was.
+            route.run([&](DocumentWindow& w) { styleField(w, itemNamed(w, QStringLiteral("a4")), FieldText, textColour()); });
+            window.undoManager()->removeAllActions();
+            route.run([&](DocumentWindow& w) { selectTextsOf(w, names); });
+            std::vector<WindowSeen> steps;
+            steps.push_back(windowSeenIn(window));
+            route.run([&](DocumentWindow& w) { perform(w); });
+            steps.push_back(windowSeenIn(window));
+            for (int round = 0; round < 2; ++round) {
+                route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+                steps.push_back(windowSeenIn(window));
+                route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+                steps.push_back(windowSeenIn(window));
+            }
+            return steps;
+        };
+        expectBothRoutesAlike(history, [&](const WindowSeen& quick, const WindowSeen& plain, const QString& step) {
+            expectWindowsSeenAlike(quick, plain, std::string(command) + ", " + step.toStdString());
+        });
+    }
+}
+
 } // namespace
 } // namespace ziv::test
