@@ -21,6 +21,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -181,12 +183,19 @@ private:
                 _expandedSizes[container] = _expandedSize - before;
             return ok;
         }
-        case Value::Type::Object:
-            if (const Ref<AttributedString> text = value.as<AttributedString>()) {
+        case Value::Type::Object: {
+            // Looked at where its holder keeps it, as the containers are. A final class: its
+            // dynamic type names it exactly, without the search of a cast (a text or two, a
+            // style and a colour in every record).
+            static_assert(std::is_final_v<AttributedString>);
+            const Object* object = value.toObjectPointer();
+            if (object && typeid(*object) == typeid(AttributedString)) {
+                const auto* text = static_cast<const AttributedString*>(object);
                 _expandedSize += text->length();
                 return text->length() <= kMaxRecordStringLength;
             }
             return true;
+        }
         default:
             return true;
         }

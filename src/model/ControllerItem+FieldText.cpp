@@ -10,6 +10,7 @@
 #include "platform/formats/CalendarFormat.h"
 #include "platform/formats/NaturalLanguageDate.h"
 #include "platform/formats/NumberFormatter.h"
+#include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserDefaults.h"
@@ -38,7 +39,9 @@ const bool textAttributeNamesInterned = [] {
         StrikethroughColorAttributeName, StrikethroughStyleAttributeName, StrokeColorAttributeName,
         StrokeWidthAttributeName, UnderlineColorAttributeName, ParagraphStyleAttributeName, LinkAttributeName,
         AttachmentAttributeName, FontDescriptorDictionaryAttributeName, RestoredFontDescriptorMarkerAttributeName,
-        RestoredTableAndListMarkerAttributeName, RTFDFileWrapperAttributeName, QURImageFileAttributeName});
+        RestoredTableAndListMarkerAttributeName, RTFDFileWrapperAttributeName, QURImageFileAttributeName,
+        // The keys of the font descriptor a text's run keeps beside its font (every label's run).
+        FontNameAttribute, FontFamilyAttribute, FontFaceAttribute, FontSizeAttribute});
     return true;
 }();
 

@@ -13,6 +13,7 @@
 #include "platform/text/Font.h"
 #include "platform/formats/Format.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
 #include "toolbox/Strings.h"
 #include "toolbox/Utilities.h"
@@ -30,6 +31,12 @@ namespace ziv {
 namespace {
 
 const QString KeyBackgroundColor = QStringLiteral("background-color");
+// Every item a stylesheet colours keeps its colour under this key: kept as the program's own
+// text, the items read, copied and pasted by the hundred thousand make no text of their own for it.
+const bool backgroundColorKeyInterned = [] {
+    registerInternedStrings({KeyBackgroundColor});
+    return true;
+}();
 
 Ref<Color> colorOf(const Value& value)
 {

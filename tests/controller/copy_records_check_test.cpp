@@ -3,6 +3,7 @@
 // record, chain or value between holders or gives each holder its own.
 #include "controller/CopyRecords.h"
 #include "model/ModelKeys.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 
@@ -57,6 +58,14 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
         return std::pair {records, std::function<void()>()};
     };
     auto plain = [](const Ref<Array>& records) { return std::pair {records, std::function<void()>()}; };
+    // A rich text is a leaf: each record holding it counts its characters again.
+    const Ref<AttributedString> richPart = AttributedString::create(part);
+    auto richInEach = [&](int holders, const Ref<AttributedString>& text) {
+        Ref<Array> records = Array::create();
+        for (int i = 0; i < holders; ++i)
+            records->addObject(recordOf(Dictionary::create({{FieldComment, Dictionary::create({{KeyValue, text}})}})));
+        return std::pair {records, std::function<void()>()};
+    };
     const Case cases[] = {
         {"a record in the chains of two records",
             [&] {
@@ -126,6 +135,11 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
         {"a long comment shared by three records", [&] { return sized(3, true); }, TooLarge},
         {"a long comment in each of two records", [&] { return sized(2, false); }, {}},
         {"a long comment in each of three records", [&] { return sized(3, false); }, TooLarge},
+        {"a long rich comment in each of six records", [&] { return richInEach(6, richPart); }, {}},
+        {"a long rich comment in each of seven records", [&] { return richInEach(7, richPart); }, TooLarge},
+        {"a rich comment past the longest text",
+            [&] { return richInEach(1, AttributedString::create(QString(16 * 1024 * 1024 + 1, u'x'))); },
+            QStringLiteral("the field \"%1\" of a copied item is damaged").arg(FieldComment)},
     };
     for (const Case& c : cases) {
         auto [records, unloop] = c.make();

@@ -861,6 +861,109 @@ TEST(ArchiveReading, HostileCountsAndForeignDataAreRefused)
     }
 }
 
+namespace {
+
+// A dictionary written key by key: each key shared (a number once its text was written) or given
+// as a text of its own, each value a string, or a dictionary of `inner` new strings of its own.
+struct WrittenEntry {
+    QString key;
+    bool shared;
+    QString value;
+    int inner = 0;
+};
+
+Value readDictionaryOf(const std::vector<WrittenEntry>& entries, int stringsBefore)
+{
+    ArchiveWriter writer;
+    writer.beginArray(2);
+    // Strings defined ahead push the keys' numbers past one byte.
+    writer.beginArray(stringsBefore);
+    for (int i = 0; i < stringsBefore; ++i)
+        writer.encodeValue(Value(QStringLiteral("before %1").arg(i)));
+    writer.end();
+    writer.beginDictionary(qsizetype(entries.size()));
+    for (const WrittenEntry& entry : entries) {
+        writer.encodeKey(entry.key, entry.shared);
+        if (entry.inner == 0) {
+            writer.encodeValue(Value(entry.value));
+            continue;
+        }
+        writer.beginDictionary(entry.inner);
+        for (int i = 0; i < entry.inner; ++i) {
+            writer.encodeKey(QStringLiteral("%1 %2").arg(entry.value).arg(i));
+            writer.encodeValue(Value(QStringLiteral("%1 value %2").arg(entry.value).arg(i)));
+        }
+        writer.end();
+    }
+    writer.end();
+    writer.end();
+    QString error;
+    const Value root = unarchiveObjectWithData(writer.takeDataOrError(&error), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const Ref<Array> both = root.toArray();
+    return both && both->count() == 2 ? both->objectAtIndex(1) : Value();
+}
+
+} // namespace
+
+// A dictionary read keeps each key's first place and its last value, whether the key came again
+// as the same string number or as a text of its own; keys of one length that differ stay apart,
+// and a key stays whole while its value defines strings of its own (the table growing behind it).
+TEST(ArchiveReading, DictionaryKeysReadAreTheirTextsAndARepeatKeepsItsFirstPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<WrittenEntry> written;
+        std::vector<std::pair<QString, QString>> read; // in order
+    };
+    const QString item = QStringLiteral("_field_item");
+    const QString text = QStringLiteral("_field_text");
+    const Case cases[] = {
+        {"keys of one length", {{item, true, "a"}, {text, true, "b"}}, {{item, "a"}, {text, "b"}}},
+        {"the last character differs",
+            {{"NSFontFaceAttribute", false, "a"}, {"NSFontFaceAttributf", false, "b"}},
+            {{"NSFontFaceAttribute", "a"}, {"NSFontFaceAttributf", "b"}}},
+        {"a shared key again", {{item, true, "a"}, {text, true, "b"}, {item, true, "c"}}, {{item, "c"}, {text, "b"}}},
+        {"a key again as a text of its own",
+            {{item, true, "a"}, {text, true, "b"}, {item, false, "c"}}, {{item, "c"}, {text, "b"}}},
+        {"one key given twice as texts of their own",
+            {{"x", false, "a"}, {text, false, "b"}, {text, false, "c"}}, {{"x", "a"}, {text, "c"}}},
+        {"a long key again", {{"a key longer than the shared ones", true, "a"}, {"a key longer than the shared ones", true, "b"}},
+            {{"a key longer than the shared ones", "b"}}},
+    };
+    for (const int stringsBefore : {0, 200}) {
+        for (const Case& c : cases) {
+            const Ref<Dictionary> read = readDictionaryOf(c.written, stringsBefore).toDictionary();
+            ASSERT_TRUE(read) << c.name;
+            EXPECT_EQ(read->count(), qsizetype(c.read.size())) << c.name << " after " << stringsBefore;
+            qsizetype at = 0;
+            read->forEach([&](const QString& key, const Value& value) {
+                ASSERT_LT(size_t(at), c.read.size()) << c.name;
+                EXPECT_EQ(key, c.read[size_t(at)].first) << c.name << " after " << stringsBefore;
+                EXPECT_EQ(value.toString(), c.read[size_t(at)].second) << c.name << " after " << stringsBefore;
+                EXPECT_EQ(read->objectForKey(key).toString(), c.read[size_t(at)].second) << c.name;
+                ++at;
+            });
+        }
+    }
+
+    // Each value defines enough strings to move the table on by many of its blocks.
+    const std::vector<WrittenEntry> nested {
+        {item, true, "one", 300}, {text, true, "two", 300}, {"third", true, "three", 300}};
+    for (const int stringsBefore : {0, 200}) {
+        const Ref<Dictionary> read = readDictionaryOf(nested, stringsBefore).toDictionary();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->allKeys(), (QStringList {item, text, QStringLiteral("third")}));
+        for (const WrittenEntry& entry : nested) {
+            const Ref<Dictionary> inner = read->dictionaryForKey(entry.key);
+            ASSERT_TRUE(inner) << entry.key.toStdString();
+            EXPECT_EQ(inner->count(), entry.inner);
+            EXPECT_EQ(inner->stringForKey(QStringLiteral("%1 299").arg(entry.value)),
+                QStringLiteral("%1 value 299").arg(entry.value));
+        }
+    }
+}
+
 // The attribute sets of text runs and the tab stops of paragraph styles that one holder alone
 // holds are written without entering the table of shared objects. The bytes must be those of
 // writing every such part through the table (as happens when a second handle holds each), and

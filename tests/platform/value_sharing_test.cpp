@@ -104,6 +104,25 @@ TEST(ValueSharing, DeepCopyGivesEveryValueTheKindOfItsOriginal)
     EXPECT_FALSE(copied->objectForKey("array").isIdenticalTo(root->objectForKey("array")));
 }
 
+// A value made of an object handle takes the kind the object's dynamic type names, however the
+// kinds follow one another: more kinds in turn than are remembered, and each again at once.
+TEST(ValueSharing, AnObjectHandleTakesTheKindOfItsObject)
+{
+    const Value kinds[] = {Value(Array::create({1})), Value(Dictionary::create({{"k", 1}})),
+        Value(AttributedString::create(QStringLiteral("t"))), Value::rect(QRectF(1, 2, 3, 4)),
+        Value(Color::colorWithDeviceRed(0.1, 0.2, 0.3, 1.0)), Value(Array::create()),
+        Value(Dictionary::create())};
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(kinds); ++i)
+            for (const size_t k : {i, i, (i * 5 + 3) % std::size(kinds)}) {
+                const Ref<Object> object = kinds[k].toObject();
+                ASSERT_TRUE(object) << k;
+                const Value made(object);
+                EXPECT_EQ(made.type(), kinds[k].type()) << "round " << round << ", kind " << k;
+                EXPECT_TRUE(made.isIdenticalTo(kinds[k])) << k;
+            }
+}
+
 TEST(ValueEquality, EqualityAgainstIdentity)
 {
     struct Case {

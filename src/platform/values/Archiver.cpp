@@ -1269,8 +1269,21 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         // Each entry takes at least two bytes, so the count is bounded by the input; the cap keeps
         // a lying count from reserving far more than the entries that follow can fill.
         dictionary->reserve(std::min<qsizetype>(n, 1 << 16));
+        QString readKey;
         for (qsizetype i = 0; i < n && ok(); ++i) {
-            QString key = decodeString();
+            // A key given by a one-byte number (nearly every key) is read where the table keeps
+            // it: a copy of it, made and dropped for every entry, cost more than finding it. The
+            // table's entries stay in place as it grows, and a rewind below keeps those before
+            // the key.
+            const QString* keyAt = &readKey;
+            if (_end - _pos >= 2 && std::uint8_t(_data[_pos]) == TagStringRef
+                && !(std::uint8_t(_data[_pos + 1]) & 0x80) && std::uint8_t(_data[_pos + 1]) < _strings.size()) {
+                keyAt = &_strings[std::uint8_t(_data[_pos + 1])];
+                _pos += 2;
+            } else {
+                readKey = decodeString();
+            }
+            const QString& key = *keyAt;
             // Read in place: read into an empty value, every entry of a large paste cost a move
             // and a release more.
             Value value = byEntry ? Value() : decodeValue();
@@ -1301,13 +1314,19 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
     QString className = decodeString();
     if (!ok())
         return {};
-    // A copy: decoding the object may decode others and change the cache it came from.
-    const DecodeFunction decode = cachedDecoderFor(className);
-    if (!decode) {
+    // A copy: decoding the object may decode others and change the cache it came from. The
+    // kinds' own decoders are plain functions, copied as such: a copy of the wrapper, made and
+    // dropped for every text and style read, cost more than the call.
+    using PlainDecode = Ref<Object> (*)(ArchiveReader&);
+    const DecodeFunction& cached = cachedDecoderFor(className);
+    const PlainDecode* plain = cached.target<PlainDecode>();
+    const PlainDecode plainDecode = plain ? *plain : nullptr;
+    const DecodeFunction decode = plainDecode ? DecodeFunction() : cached;
+    if (!plainDecode && !decode) {
         fail(QStringLiteral("unknown archived class \"%1\"").arg(className.left(64)));
         return {};
     }
-    Ref<Object> object = decode(*this);
+    Ref<Object> object = plainDecode ? plainDecode(*this) : decode(*this);
     if (!ok())
         return {};
     if (!object) {

@@ -619,7 +619,17 @@ bool hasRepeatedKeySideBySide(std::uint32_t n, const HashOf& hashOf, const SameK
 
 void Dictionary::finishReadEntries()
 {
-    removeHoles();
+    // Readers seldom leave a hole: only then are the entries moved up.
+    {
+        const Slot* all = cells();
+        std::uint32_t i = 0;
+        for (const std::uint32_t n = used(); i < n && !all[i].value.isNil(); ++i) {
+        }
+        if (i < used())
+            removeHoles();
+        else
+            _count = i;
+    }
     dropIndex();
     const std::uint32_t n = used();
     if (n < 2)

@@ -207,6 +207,35 @@ Value::Value(const Ref<Dictionary>& dictionary)
     setHandle(Type::Dictionary, dictionary.get());
 }
 
+namespace {
+
+// The kind of handle an object of the given dynamic type makes. The three kinds are final
+// classes, so the dynamic type names them exactly: one look at it instead of a cast tried per
+// kind. Two type_info objects of different types compare by their names, which every text and
+// style read from an archive paid three times over: the last few types met on this thread are
+// known by their type_info's address, which stands for one type alone.
+Value::Type handleTypeOf(const std::type_info& type)
+{
+    static_assert(std::is_final_v<Array> && std::is_final_v<Dictionary> && std::is_final_v<RectBox>);
+    struct Known {
+        const std::type_info* type = nullptr;
+        Value::Type kind = Value::Type::Object;
+    };
+    thread_local Known known[4];
+    thread_local unsigned replaced = 0;
+    for (const Known& entry : known)
+        if (entry.type == &type)
+            return entry.kind;
+    const Value::Type kind = type == typeid(Array) ? Value::Type::Array
+        : type == typeid(Dictionary)               ? Value::Type::Dictionary
+        : type == typeid(RectBox)                  ? Value::Type::Rect
+                                                   : Value::Type::Object;
+    known[replaced++ % 4] = {&type, kind};
+    return kind;
+}
+
+} // namespace
+
 Value::Value(const Ref<Object>& object)
     : _type(Type::Nil)
     , _kind(NumberKind::Int64)
@@ -216,19 +245,7 @@ Value::Value(const Ref<Object>& object)
         setHandle(Type::Object, o);
         return;
     }
-    // The three kinds are final classes, so the dynamic type names them exactly: one look at it
-    // instead of a cast tried per kind, which every text and style read from an archive paid
-    // three times over.
-    static_assert(std::is_final_v<Array> && std::is_final_v<Dictionary> && std::is_final_v<RectBox>);
-    const std::type_info& type = typeid(*o);
-    if (type == typeid(Array))
-        setHandle(Type::Array, o);
-    else if (type == typeid(Dictionary))
-        setHandle(Type::Dictionary, o);
-    else if (type == typeid(RectBox))
-        setHandle(Type::Rect, o);
-    else
-        setHandle(Type::Object, o);
+    setHandle(handleTypeOf(typeid(*o)), o);
 }
 
 void Value::setHandle(Type type, Object* object)
