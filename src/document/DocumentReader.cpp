@@ -66,8 +66,9 @@ QByteArray contentsOf(const Entry& entry)
                                                            : QByteArray();
 }
 
-// The three checks both readers make; answers false after logging.
-bool isUsablePackage(const Ref<FileWrapper>& wrapper)
+// The three checks both readers make; answers false after logging, with the reason for the user
+// when one is asked for.
+bool isUsablePackage(const Ref<FileWrapper>& wrapper, QString* reason = nullptr)
 {
     if (!wrapper) {
         ADVANCED_LOG("*** file wrapper is null.");
@@ -75,14 +76,31 @@ bool isUsablePackage(const Ref<FileWrapper>& wrapper)
     }
     if (!wrapper->isDirectory()) {
         ADVANCED_LOG("*** file is not package.");
+        if (reason)
+            *reason = QStringLiteral("It is a single file, where a ZiV document is a folder of files.");
         return false;
     }
     const int count = int(wrapper->fileWrappers().size());
     if (count <= 2) {
         ADVANCED_LOG("*** necessary file is missing.\t(%d)", count);
+        if (reason)
+            *reason = QStringLiteral("Files it needs are missing: it holds %1 of at least 3.").arg(count);
         return false;
     }
     return true;
+}
+
+// Why the first data file of the kind could not be read, for the user.
+QString unreadableFileReason(const std::vector<Entry>& entries, DataKind kind, const QString& name,
+    DecodedDataFile::Failure failure)
+{
+    for (const Entry& entry : entries)
+        if (entry.kind == kind) {
+            if (failure == DecodedDataFile::Failure::NoData)
+                return QStringLiteral("Its file \u201c%1\u201d is empty.").arg(entry.name);
+            return QStringLiteral("Its file \u201c%1\u201d is damaged.").arg(entry.name);
+        }
+    return QStringLiteral("Its file \u201c%1\u201d is missing.").arg(name);
 }
 
 struct SingleFileTexts {
@@ -771,13 +789,14 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     PackageReadReport ignored;
     PackageReadReport& outcome = report ? *report : ignored;
     outcome = PackageReadReport();
-    auto failWith = [&](DocumentError::Cause cause) -> Ref<Dictionary> {
+    auto failWith = [&](DocumentError::Cause cause, const QString& reason = {}) -> Ref<Dictionary> {
         outcome.failure = cause;
+        outcome.reason = cause == DocumentError::Cause::Damaged ? reason : QString();
         outcome.lostParts.clear();
         return {};
     };
-    if (!isUsablePackage(wrapper))
-        return failWith(DocumentError::Cause::Damaged);
+    if (QString reason; !isUsablePackage(wrapper, &reason))
+        return failWith(DocumentError::Cause::Damaged, reason);
     const std::vector<Entry> entries = dataEntries(wrapper);
 
     QString keyText = givenKeyText;
@@ -805,12 +824,14 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended, &failure, &ahead)
                                            .toDictionary();
     if (ended)
-        return failWith(causeOfUnreadableFile(entries, keyText, failure));
+        return failWith(causeOfUnreadableFile(entries, keyText, failure),
+            unreadableFileReason(entries, DataKind::Attributes, kAttributesFileName, failure));
     const Ref<Array> outline
         = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure, &ahead)
               .toArray();
     if (ended)
-        return failWith(causeOfUnreadableFile(entries, keyText, failure));
+        return failWith(causeOfUnreadableFile(entries, keyText, failure),
+            unreadableFileReason(entries, DataKind::Outline, kOutlineFileName, failure));
     for (const Entry& entry : entries)
         if (entry.kind == DataKind::Outline) {
             outcome.outlineFileName = entry.name;
@@ -822,7 +843,12 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         attributes->setObject(Value(qint64(files.kept.size())), kSavedTimesKey);
     if (files.kept.empty()) {
         ADVANCED_LOG("*** items data is corrupted.");
-        return failWith(DocumentError::Cause::Damaged);
+        if (files.lost.empty())
+            return failWith(DocumentError::Cause::Damaged,
+                QStringLiteral("Its file \u201c%1\u201d is missing.").arg(kItemsFileName));
+        return failWith(DocumentError::Cause::Damaged,
+            QStringLiteral("Its file \u201c%1\u201d cannot be read: %2.")
+                .arg(files.lost.front().fileName, files.lost.front().reason));
     }
     // Items kept in parts stay so only where one file holds them all and the tree's ids check
     // them part by part; else they are joined here, as reading them would have.

@@ -232,6 +232,93 @@ TEST(PackageDamage, IncompleteAndForeignPackages)
         reader.readFromURL(QUrl(QStringLiteral("https://example.org/d.ziv2")), kZivDocumentType, nullptr));
 }
 
+// A package that does not open says which of its files failed and how, so the user can tell a
+// lost file from a damaged one; a wrong password is not called damage.
+TEST(PackageDamage, AFailedOpenNamesTheFileAndWhy)
+{
+    struct Case {
+        const char* name;
+        bool compress;
+        std::function<void(const QString& package)> damage;
+        const char* reason; // empty: the read fails with no more to say
+        DocumentError::Cause cause = DocumentError::Cause::Damaged;
+    };
+    const auto remove = [](const char* prefix) {
+        return [prefix](const QString& package) { QFile::remove(entryStartingWith(package, QString::fromLatin1(prefix))); };
+    };
+    const auto change = [](const char* prefix, std::function<QByteArray(QByteArray)> how) {
+        return [prefix, how](const QString& package) { rewrite(entryStartingWith(package, QString::fromLatin1(prefix)), how); };
+    };
+    const auto empty = [](QByteArray) { return QByteArray(); };
+    const Case cases[] = {
+        {"outline missing", false, remove("outline"), "Its file \u201coutline\u201d is missing."},
+        {"outline empty", false, change("outline", empty), "Its file \u201coutline\u201d is empty."},
+        {"compressed attributes garbled", true, change("attributes", garble),
+            "Its file \u201cattributes.cmp\u201d is damaged."},
+        {"attributes of the wrong kind", false,
+            change("attributes", [](QByteArray) { return archivedDataWithRootObject(Value(7)); }),
+            "Its file \u201cattributes\u201d is damaged."},
+        {"every item file unreadable", false,
+            [](const QString& package) {
+                for (const QString& name : packageEntries(package))
+                    if (name.startsWith(QStringLiteral("items")))
+                        rewrite(QDir(package).filePath(name), [](QByteArray b) { return b.left(b.size() / 2); });
+            },
+            "Its file \u201citems"},
+        {"no item file", false,
+            [](const QString& package) {
+                for (const QString& name : packageEntries(package))
+                    if (name.startsWith(QStringLiteral("items")))
+                        QFile::remove(QDir(package).filePath(name));
+                QFile(QDir(package).filePath(QStringLiteral("notes"))).open(QIODevice::WriteOnly);
+            },
+            "Its file \u201citems\u201d is missing."},
+        {"two files left", false,
+            [](const QString& package) {
+                for (const QString& name : packageEntries(package))
+                    if (!name.startsWith(QStringLiteral("attributes")) && !name.startsWith(QStringLiteral("outline")))
+                        QFile::remove(QDir(package).filePath(name));
+            },
+            "Files it needs are missing"},
+        {"a plain file", false,
+            [](const QString& package) {
+                QDir(package).removeRecursively();
+                QFile f(package);
+                f.open(QIODevice::WriteOnly);
+                f.write("not a folder");
+            },
+            "It is a single file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OutlinerDocument owner;
+        ScriptedPrompt prompt;
+        const QString path = savedPackage(dir, c.compress, false, owner, prompt);
+        c.damage(path);
+        OutlinerDocument reader;
+        DocumentError error;
+        EXPECT_FALSE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+        EXPECT_EQ(error.cause, c.cause);
+        EXPECT_TRUE(error.reason.startsWith(QString::fromUtf8(c.reason))) << error.reason.toStdString();
+        EXPECT_FALSE(error.reason.isEmpty());
+    }
+
+    // A wrong password is told as such, with no damage named.
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    ScriptedPrompt prompt;
+    const QString path = savedPackage(dir, true, true, owner, prompt);
+    OutlinerDocument reader;
+    ScriptedPrompt answers;
+    answers.openAnswers = {QStringLiteral("wrong")};
+    reader.setPasswordPrompt(&answers);
+    DocumentError error;
+    EXPECT_FALSE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(error.cause, DocumentError::Cause::WrongPassword);
+    EXPECT_TRUE(error.reason.isEmpty()) << error.reason.toStdString();
+}
+
 TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)
 {
     auto node = [](std::uint64_t id, Ref<Array> descendants = {}) {
