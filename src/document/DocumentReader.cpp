@@ -357,6 +357,36 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
     return true;
 }
 
+// The entries of the outline file's tree that cannot place an item: a value that is no node, a
+// node without an id, lists of children that are no lists. Each stands for items the file once
+// held, which the document opens without.
+qsizetype malformedOutlineEntries(const Ref<Array>& outline)
+{
+    qsizetype malformed = 0;
+    std::vector<const Array*> lists {outline.get()};
+    while (!lists.empty()) {
+        const Array* nodes = lists.back();
+        lists.pop_back();
+        for (const Value& value : *nodes) {
+            if (value.as<StoredOutlineNodes>())
+                continue;
+            const Ref<Dictionary> node = value.toDictionary();
+            if (!node || idTextForValue(node->objectForKey(PointerID)).isEmpty()) {
+                ++malformed;
+                continue;
+            }
+            for (const QString& key : {NodeAttributes, NodeDescendants}) {
+                const Value children = node->objectForKey(key);
+                if (const Ref<Array> list = children.toArray())
+                    lists.push_back(list.get());
+                else if (!children.isNil())
+                    ++malformed;
+            }
+        }
+    }
+    return malformed;
+}
+
 // The data files of a package decoded ahead, side by side: the item files hold nearly all of a
 // large document, and the outline file and any further item files decode while the largest one
 // does. Indexed like the entries; an entry that is not wanted is left empty. Only the decoding
@@ -872,6 +902,14 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (!attributes || !outline || !items)
         return failWith(DocumentError::Cause::Damaged);
     outcome.lostParts = std::move(files.lost);
+    // A damaged tree opens with the items it still places; the user is told, and the package is
+    // not replaced before that, as for a lost item file.
+    if (const qsizetype malformed = malformedOutlineEntries(outline); malformed > 0) {
+        ADVANCED_LOG("*** %@ holds %d entries that place no item.", outcome.outlineFileName, int(malformed));
+        outcome.lostParts.push_back({outcome.outlineFileName,
+            QStringLiteral("the outline is damaged: %1 of its entries place no item, and what they held is missing")
+                .arg(malformed)});
+    }
     const Ref<Dictionary> read = Dictionary::create({{QStringLiteral("attributes"), attributes},
         {QStringLiteral("outline"), outline}, {QStringLiteral("items"), items}});
     if (!itemParts.empty()) {

@@ -117,8 +117,10 @@ template<class F> void forEachOutlineNode(const OutlineNodeList& list, F&& f)
             }
         const Ref<Dictionary> node = value.toDictionary();
         const Value& id = node ? node->objectForKey(idKey) : Value();
+        // A damaged entry places no item, but the sound siblings after it still do (the reader
+        // reports the damage).
         if (id.isNil())
-            return;
+            continue;
         if (!f(id, OutlineNodeList::of(node->arrayForKey(attributesKey)),
                 OutlineNodeList::of(node->arrayForKey(descendantsKey))))
             return;

@@ -1,6 +1,7 @@
 // Opening damaged, foreign, incomplete and wrongly keyed packages: a clear failure with its log
 // line, or the sound files combined without the damaged one; never a crash.
 #include "document/DocumentReader.h"
+#include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
@@ -317,6 +318,60 @@ TEST(PackageDamage, AFailedOpenNamesTheFileAndWhy)
     EXPECT_FALSE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
     EXPECT_EQ(error.cause, DocumentError::Cause::WrongPassword);
     EXPECT_TRUE(error.reason.isEmpty()) << error.reason.toStdString();
+}
+
+// An outline file that decodes but whose tree is damaged (a list of children that is a number, a
+// node that is a text or has no id) opens with the items it still places, and the loss is told
+// like a lost item file: the package is not replaced before the user knows.
+TEST(PackageDamage, ADamagedTreeOpensWithWhatItPlacesAndIsTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<Dictionary>& root, const Ref<Array>& children)> damage;
+        int count; // items opened, the top item included
+    };
+    const Case cases[] = {
+        {"children that are a number",
+            [](const Ref<Dictionary>& root, const Ref<Array>&) { root->setObject(Value(7), NodeDescendants); }, 1},
+        {"a child that is a text",
+            [](const Ref<Dictionary>&, const Ref<Array>& children) {
+                children->replaceObjectAtIndex(3, Value(QStringLiteral("x")));
+            },
+            10},
+        {"a child without an id",
+            [](const Ref<Dictionary>&, const Ref<Array>& children) {
+                children->objectAtIndex(3).toDictionary()->removeObjectForKey(PointerID);
+            },
+            10},
+        {"nothing damaged", [](const Ref<Dictionary>&, const Ref<Array>&) {}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OutlinerDocument owner;
+        ScriptedPrompt prompt;
+        const QString path = savedPackage(dir, false, false, owner, prompt);
+        rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
+            const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
+            const Ref<Dictionary> root = tree->objectAtIndex(0).toDictionary();
+            const Ref<Array> children = root->arrayForKey(NodeDescendants);
+            EXPECT_EQ(children->count(), 10);
+            c.damage(root, children);
+            return archivedDataWithRootObject(Value(tree));
+        });
+        OutlinerDocument reader;
+        DocumentError error;
+        ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+        EXPECT_EQ(reader.document().outline().count(), c.count);
+        if (c.count == 11) {
+            EXPECT_TRUE(reader.lostPackageParts().empty());
+            continue;
+        }
+        ASSERT_EQ(reader.lostPackageParts().size(), 1u);
+        EXPECT_EQ(reader.lostPackageParts().front().fileName, QStringLiteral("outline"));
+        EXPECT_TRUE(reader.lostPackageParts().front().reason.startsWith(QStringLiteral("the outline is damaged")));
+        EXPECT_TRUE(reader.hasUnacknowledgedLostParts());
+    }
 }
 
 TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)
