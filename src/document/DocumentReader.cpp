@@ -387,6 +387,53 @@ qsizetype malformedOutlineEntries(const Ref<Array>& outline)
     return malformed;
 }
 
+// An archive stores a value held twice once and refers to it again, so a damaged or forged outline
+// file of a few hundred bytes can hold a node list that names one node twice, whose list names
+// another twice, and so on: every walk of the tree would take twice as long per level. The tree
+// is made a tree again: a node or list of children met a second time becomes a null entry, which
+// places no item and is reported with the other damage. Only what is held more than once is
+// remembered: in the files the program writes, that is nothing.
+void cutSharedOutlineEntries(Array& outline)
+{
+    QSet<const Object*> met;
+    auto metBefore = [&met](const Object* object) {
+        if (object->referenceCount() < 2)
+            return false;
+        if (met.contains(object))
+            return true;
+        met.insert(object);
+        return false;
+    };
+    std::vector<Array*> lists {&outline};
+    while (!lists.empty()) {
+        Array* nodes = lists.back();
+        lists.pop_back();
+        for (qsizetype i = 0; i < nodes->count(); ++i) {
+            const Value& value = nodes->objectAtIndex(i);
+            if (value.type() != Value::Type::Dictionary)
+                continue;
+            auto* node = const_cast<Dictionary*>(static_cast<const Dictionary*>(value.toObjectPointer()));
+            if (metBefore(node)) {
+                nodes->replaceObjectAtIndex(i, Value::null());
+                continue;
+            }
+            for (const QString& key : {NodeAttributes, NodeDescendants}) {
+                const Array* children = nullptr;
+                node->readObjectForKey(key, [&children](const Value& held) {
+                    if (held.type() == Value::Type::Array)
+                        children = static_cast<const Array*>(held.toObjectPointer());
+                });
+                if (!children)
+                    continue;
+                if (metBefore(children))
+                    node->setObject(Value::null(), key);
+                else
+                    lists.push_back(const_cast<Array*>(children));
+            }
+        }
+    }
+}
+
 // The data files of a package decoded ahead, side by side: the item files hold nearly all of a
 // large document, and the outline file and any further item files decode while the largest one
 // does. Indexed like the entries; an entry that is not wanted is left empty. Only the decoding
@@ -504,6 +551,7 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
         if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
             if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
                 // Only this worker touches the tree until the workers are joined.
+                cutSharedOutlineEntries(*outline);
                 ahead.treeIds.emplace();
                 ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0);
             }
@@ -862,6 +910,7 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure),
             unreadableFileReason(entries, DataKind::Outline, kOutlineFileName, failure));
+    cutSharedOutlineEntries(*outline); // done already when it was decoded ahead
     for (const Entry& entry : entries)
         if (entry.kind == DataKind::Outline) {
             outcome.outlineFileName = entry.name;
@@ -944,6 +993,7 @@ Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper)
         = readSingleFile(entries, DataKind::Outline, {}, kOutlineTexts, true, ended).toArray();
     if (ended)
         return Dictionary::create();
+    cutSharedOutlineEntries(*outline);
     ItemFiles files = readItemFiles(entries, {}, true);
     if (files.kept.empty()) {
         ADVANCED_LOG("*** item list data is null.");

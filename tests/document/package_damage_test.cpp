@@ -374,6 +374,37 @@ TEST(PackageDamage, ADamagedTreeOpensWithWhatItPlacesAndIsTold)
     }
 }
 
+// An outline file whose archive names one node list twice at every level (forty levels take a few
+// hundred bytes) would be walked 2^40 times: the tree is cut back to a tree, each node read once,
+// and the damage reported.
+TEST(PackageDamage, ATreeOfSharedNodesIsReadOnceAndTold)
+{
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    ScriptedPrompt prompt;
+    const QString path = savedPackage(dir, false, false, owner, prompt);
+    rewrite(QDir(path).filePath(QStringLiteral("outline")), [](QByteArray bytes) {
+        const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
+        const Ref<Array> children = tree->objectAtIndex(0).toDictionary()->arrayForKey(NodeDescendants);
+        Value shared = children->objectAtIndex(0);
+        for (int level = 0; level < 40; ++level)
+            shared = Value(Dictionary::create({{PointerID, children->objectAtIndex(1 + level % 9).toDictionary()->objectForKey(PointerID)},
+                {NodeDescendants, Array::create({shared, shared})}}));
+        children->replaceObjectAtIndex(0, shared);
+        QString error;
+        const QByteArray forged = archivedDataWithRootObject(Value(tree), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_LT(forged.size(), 4096);
+        return forged;
+    });
+    OutlinerDocument reader;
+    DocumentError error;
+    ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(reader.document().outline().count(), 11);
+    ASSERT_EQ(reader.lostPackageParts().size(), 1u);
+    EXPECT_TRUE(reader.lostPackageParts().front().reason.startsWith(QStringLiteral("the outline is damaged")));
+}
+
 TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)
 {
     auto node = [](std::uint64_t id, Ref<Array> descendants = {}) {
