@@ -391,19 +391,10 @@ qsizetype malformedOutlineEntries(const Ref<Array>& outline)
 // file of a few hundred bytes can hold a node list that names one node twice, whose list names
 // another twice, and so on: every walk of the tree would take twice as long per level. The tree
 // is made a tree again: a node or list of children met a second time becomes a null entry, which
-// places no item and is reported with the other damage. Only what is held more than once is
-// remembered: in the files the program writes, that is nothing.
+// places no item and is reported with the other damage.
 void cutSharedOutlineEntries(Array& outline)
 {
-    QSet<const Object*> met;
-    auto metBefore = [&met](const Object* object) {
-        if (object->referenceCount() < 2)
-            return false;
-        if (met.contains(object))
-            return true;
-        met.insert(object);
-        return false;
-    };
+    SharedObjectsMet shared;
     std::vector<Array*> lists {&outline};
     while (!lists.empty()) {
         Array* nodes = lists.back();
@@ -413,7 +404,7 @@ void cutSharedOutlineEntries(Array& outline)
             if (value.type() != Value::Type::Dictionary)
                 continue;
             auto* node = const_cast<Dictionary*>(static_cast<const Dictionary*>(value.toObjectPointer()));
-            if (metBefore(node)) {
+            if (shared.metAgain(node)) {
                 nodes->replaceObjectAtIndex(i, Value::null());
                 continue;
             }
@@ -425,7 +416,7 @@ void cutSharedOutlineEntries(Array& outline)
                 });
                 if (!children)
                     continue;
-                if (metBefore(children))
+                if (shared.metAgain(children))
                     node->setObject(Value::null(), key);
                 else
                     lists.push_back(const_cast<Array*>(children));

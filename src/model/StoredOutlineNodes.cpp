@@ -2,8 +2,6 @@
 
 #include "platform/values/Archiver.h"
 
-#include <QSet>
-
 #include <atomic>
 #include <limits>
 
@@ -25,20 +23,11 @@ Ref<StoredOutlineNodes> StoredOutlineNodes::fromNodeDictionaries(const Array& si
     };
     std::vector<Open> stack {{&siblings, 0, SIZE_MAX, false}};
     // A list or node met twice in the walk is a value the archive shared: compacted, it would be
-    // copied once per holder, twice more per level (the dictionaries show it as it is). Only what
-    // is held more than once can be met again, so only that is remembered.
-    QSet<const Object*> held;
-    auto metAgain = [&held](const Object* object) {
-        if (object->referenceCount() < 2)
-            return false;
-        if (held.contains(object))
-            return true;
-        held.insert(object);
-        return false;
-    };
+    // copied once per holder, twice more per level (the dictionaries show it as it is).
+    SharedObjectsMet shared;
     while (!stack.empty()) {
         Open& top = stack.back();
-        if (top.next == 0 && top.owner != SIZE_MAX && top.list && metAgain(top.list))
+        if (top.next == 0 && top.owner != SIZE_MAX && top.list && shared.metAgain(top.list))
             return nullptr;
         if (top.next == (top.list ? top.list->count() : 0)) {
             const Open done = top;
@@ -55,7 +44,7 @@ Ref<StoredOutlineNodes> StoredOutlineNodes::fromNodeDictionaries(const Array& si
         }
         const Value& value = top.list->objectAtIndex(top.next++);
         const Dictionary* node = value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
-        if (node && metAgain(node))
+        if (node && shared.metAgain(node))
             return nullptr;
         const Value& id = node ? node->objectForKey(idKey) : Value();
         // Only what a package holds is taken; anything else (an id of another kind, an end of the
