@@ -75,6 +75,16 @@ void DocumentImportExportBase::recursiveCreateOutline(const Ref<Array>& array, c
     }
 }
 
+Ref<Dictionary> DocumentImportExportBase::importResultOfItems(const Ref<Dictionary>& items, const Ref<Array>& outline)
+{
+    Ref<Dictionary> result
+        = Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), outline}});
+    if (outline && outline->count() == 1)
+        result->setObject(Dictionary::create({{QStringLiteral("document.show_root_item"), true}}),
+            QStringLiteral("attributes"));
+    return result;
+}
+
 Ref<Dictionary> DocumentImportExportBase::renumberReservedItemIdOfImportResult(const Ref<Dictionary>& result)
 {
     const Ref<Dictionary> items = result ? result->dictionaryForKey(QStringLiteral("items")) : nullptr;

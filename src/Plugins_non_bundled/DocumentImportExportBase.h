@@ -36,6 +36,10 @@ public:
     // gets the next free number, in the items and in the outline nodes. Answers the result, changed
     // in place.
     static Ref<Dictionary> renumberReservedItemIdOfImportResult(const Ref<Dictionary>& result);
+    // The import result of a file whose lines or elements are all items: its outline of one top
+    // item becomes the new document's root, which a document hides, so the root is shown (else a
+    // one-line file would open empty, and a file under one heading without its heading).
+    static Ref<Dictionary> importResultOfItems(const Ref<Dictionary>& items, const Ref<Array>& outline);
 
     QString lastErrorDescription() const override { return _lastError; }
 

@@ -91,6 +91,9 @@ public:
     virtual bool needsApplyDefaultStylesheet() const = 0;
     // The post-processing dictionary of the last import, or nil.
     virtual Ref<Dictionary> needsPostProcessingAfterApplyingStyleSheet() const { return nullptr; }
+    // After an import that gave a result: what of the file could not be read (it is damaged, and
+    // the result holds only what was read), in words for the user; empty when all of it was read.
+    virtual QString lastDamageDescription() const { return {}; }
 };
 
 } // namespace ziv

@@ -64,8 +64,22 @@ std::optional<QString> decodeText(const QByteArray& bytes, unsigned number)
         return std::nullopt;
     QStringDecoder decoder(encoding->codec, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    if (decoder.hasError()) {
+        // Bytes the chosen encoding cannot read, behind a byte-order mark of UTF-16 or UTF-32 (as
+        // other programs save "Unicode" text): the mark says what they are.
+        const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+        if (!marked || *marked == QStringConverter::Utf8)
+            return std::nullopt;
+        // Cut inside a character: the decoder would drop the part silently.
+        const bool wide = *marked == QStringConverter::Utf32 || *marked == QStringConverter::Utf32LE
+            || *marked == QStringConverter::Utf32BE;
+        if (bytes.size() % (wide ? 4 : 2) != 0)
+            return std::nullopt;
+        QStringDecoder byMark(*marked, QStringConverter::Flag::Stateless);
+        text = byMark.decode(bytes);
+        if (byMark.hasError())
+            return std::nullopt;
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;

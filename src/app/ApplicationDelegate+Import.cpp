@@ -95,13 +95,22 @@ bool ApplicationDelegate::importFileFromPath(const QString& given, ziv_file_impo
 {
     if (!plugin)
         return false;
-    auto report = [this, &given](const QString& reason) {
-        const QString message = tr("The file \u201c%1\u201d could not be imported.").arg(QFileInfo(given).fileName())
-            + (reason.isEmpty() ? QString() : u'\n' + reason);
+    auto tell = [this](const QString& title, const QString& message) {
         if (_importProblemReporter)
             _importProblemReporter(message);
         else
-            QMessageBox::warning(QApplication::activeWindow(), tr("Import failed"), message);
+            QMessageBox::warning(QApplication::activeWindow(), title, message);
+    };
+    auto report = [&](const QString& reason) {
+        tell(tr("Import failed"),
+            tr("The file \u201c%1\u201d could not be imported.").arg(QFileInfo(given).fileName())
+                + (reason.isEmpty() ? QString() : u'\n' + reason));
+    };
+    auto reportDamage = [&](const QString& damage) {
+        tell(tr("Import incomplete"),
+            tr("The file \u201c%1\u201d is damaged: only the part that could be read was imported.")
+                    .arg(QFileInfo(given).fileName())
+                + u'\n' + damage);
     };
     try {
         QString path = given;
@@ -133,6 +142,11 @@ bool ApplicationDelegate::importFileFromPath(const QString& given, ziv_file_impo
                 plugin->needsPostProcessingAfterApplyingStyleSheet(), title)) {
             report(tr("No document could be made of it."));
             return false;
+        }
+        // The new document holds only what could be read: the user must not take it for the whole file.
+        if (const QString damage = plugin->lastDamageDescription(); !damage.isEmpty()) {
+            platformLog(QStringLiteral("*** imported only part of %1: %2").arg(path, damage));
+            reportDamage(damage);
         }
         return true;
     } catch (const std::exception& e) {

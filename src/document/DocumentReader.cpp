@@ -66,8 +66,9 @@ QByteArray contentsOf(const Entry& entry)
                                                            : QByteArray();
 }
 
-// The three checks both readers make; answers false after logging.
-bool isUsablePackage(const Ref<FileWrapper>& wrapper)
+// The three checks both readers make; answers false after logging, with the reason for the user
+// when one is asked for.
+bool isUsablePackage(const Ref<FileWrapper>& wrapper, QString* reason = nullptr)
 {
     if (!wrapper) {
         ADVANCED_LOG("*** file wrapper is null.");
@@ -75,14 +76,31 @@ bool isUsablePackage(const Ref<FileWrapper>& wrapper)
     }
     if (!wrapper->isDirectory()) {
         ADVANCED_LOG("*** file is not package.");
+        if (reason)
+            *reason = QStringLiteral("It is a single file, where a ZiV document is a folder of files.");
         return false;
     }
     const int count = int(wrapper->fileWrappers().size());
     if (count <= 2) {
         ADVANCED_LOG("*** necessary file is missing.\t(%d)", count);
+        if (reason)
+            *reason = QStringLiteral("Files it needs are missing: it holds %1 of at least 3.").arg(count);
         return false;
     }
     return true;
+}
+
+// Why the first data file of the kind could not be read, for the user.
+QString unreadableFileReason(const std::vector<Entry>& entries, DataKind kind, const QString& name,
+    DecodedDataFile::Failure failure)
+{
+    for (const Entry& entry : entries)
+        if (entry.kind == kind) {
+            if (failure == DecodedDataFile::Failure::NoData)
+                return QStringLiteral("Its file \u201c%1\u201d is empty.").arg(entry.name);
+            return QStringLiteral("Its file \u201c%1\u201d is damaged.").arg(entry.name);
+        }
+    return QStringLiteral("Its file \u201c%1\u201d is missing.").arg(name);
 }
 
 struct SingleFileTexts {
@@ -339,6 +357,74 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
     return true;
 }
 
+// The entries of the outline file's tree that cannot place an item: a value that is no node, a
+// node without an id, lists of children that are no lists. Each stands for items the file once
+// held, which the document opens without.
+qsizetype malformedOutlineEntries(const Ref<Array>& outline)
+{
+    qsizetype malformed = 0;
+    std::vector<const Array*> lists {outline.get()};
+    while (!lists.empty()) {
+        const Array* nodes = lists.back();
+        lists.pop_back();
+        for (const Value& value : *nodes) {
+            if (value.as<StoredOutlineNodes>())
+                continue;
+            const Ref<Dictionary> node = value.toDictionary();
+            if (!node || idTextForValue(node->objectForKey(PointerID)).isEmpty()) {
+                ++malformed;
+                continue;
+            }
+            for (const QString& key : {NodeAttributes, NodeDescendants}) {
+                const Value children = node->objectForKey(key);
+                if (const Ref<Array> list = children.toArray())
+                    lists.push_back(list.get());
+                else if (!children.isNil())
+                    ++malformed;
+            }
+        }
+    }
+    return malformed;
+}
+
+// An archive stores a value held twice once and refers to it again, so a damaged or forged outline
+// file of a few hundred bytes can hold a node list that names one node twice, whose list names
+// another twice, and so on: every walk of the tree would take twice as long per level. The tree
+// is made a tree again: a node or list of children met a second time becomes a null entry, which
+// places no item and is reported with the other damage.
+void cutSharedOutlineEntries(Array& outline)
+{
+    SharedObjectsMet shared;
+    std::vector<Array*> lists {&outline};
+    while (!lists.empty()) {
+        Array* nodes = lists.back();
+        lists.pop_back();
+        for (qsizetype i = 0; i < nodes->count(); ++i) {
+            const Value& value = nodes->objectAtIndex(i);
+            if (value.type() != Value::Type::Dictionary)
+                continue;
+            auto* node = const_cast<Dictionary*>(static_cast<const Dictionary*>(value.toObjectPointer()));
+            if (shared.metAgain(node)) {
+                nodes->replaceObjectAtIndex(i, Value::null());
+                continue;
+            }
+            for (const QString& key : {NodeAttributes, NodeDescendants}) {
+                const Array* children = nullptr;
+                node->readObjectForKey(key, [&children](const Value& held) {
+                    if (held.type() == Value::Type::Array)
+                        children = static_cast<const Array*>(held.toObjectPointer());
+                });
+                if (!children)
+                    continue;
+                if (shared.metAgain(children))
+                    node->setObject(Value::null(), key);
+                else
+                    lists.push_back(const_cast<Array*>(children));
+            }
+        }
+    }
+}
+
 // The data files of a package decoded ahead, side by side: the item files hold nearly all of a
 // large document, and the outline file and any further item files decode while the largest one
 // does. Indexed like the entries; an entry that is not wanted is left empty. Only the decoding
@@ -456,6 +542,7 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
         if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
             if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
                 // Only this worker touches the tree until the workers are joined.
+                cutSharedOutlineEntries(*outline);
                 ahead.treeIds.emplace();
                 ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0);
             }
@@ -771,13 +858,14 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     PackageReadReport ignored;
     PackageReadReport& outcome = report ? *report : ignored;
     outcome = PackageReadReport();
-    auto failWith = [&](DocumentError::Cause cause) -> Ref<Dictionary> {
+    auto failWith = [&](DocumentError::Cause cause, const QString& reason = {}) -> Ref<Dictionary> {
         outcome.failure = cause;
+        outcome.reason = cause == DocumentError::Cause::Damaged ? reason : QString();
         outcome.lostParts.clear();
         return {};
     };
-    if (!isUsablePackage(wrapper))
-        return failWith(DocumentError::Cause::Damaged);
+    if (QString reason; !isUsablePackage(wrapper, &reason))
+        return failWith(DocumentError::Cause::Damaged, reason);
     const std::vector<Entry> entries = dataEntries(wrapper);
 
     QString keyText = givenKeyText;
@@ -805,12 +893,15 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended, &failure, &ahead)
                                            .toDictionary();
     if (ended)
-        return failWith(causeOfUnreadableFile(entries, keyText, failure));
+        return failWith(causeOfUnreadableFile(entries, keyText, failure),
+            unreadableFileReason(entries, DataKind::Attributes, kAttributesFileName, failure));
     const Ref<Array> outline
         = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure, &ahead)
               .toArray();
     if (ended)
-        return failWith(causeOfUnreadableFile(entries, keyText, failure));
+        return failWith(causeOfUnreadableFile(entries, keyText, failure),
+            unreadableFileReason(entries, DataKind::Outline, kOutlineFileName, failure));
+    cutSharedOutlineEntries(*outline); // done already when it was decoded ahead
     for (const Entry& entry : entries)
         if (entry.kind == DataKind::Outline) {
             outcome.outlineFileName = entry.name;
@@ -822,7 +913,12 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         attributes->setObject(Value(qint64(files.kept.size())), kSavedTimesKey);
     if (files.kept.empty()) {
         ADVANCED_LOG("*** items data is corrupted.");
-        return failWith(DocumentError::Cause::Damaged);
+        if (files.lost.empty())
+            return failWith(DocumentError::Cause::Damaged,
+                QStringLiteral("Its file \u201c%1\u201d is missing.").arg(kItemsFileName));
+        return failWith(DocumentError::Cause::Damaged,
+            QStringLiteral("Its file \u201c%1\u201d cannot be read: %2.")
+                .arg(files.lost.front().fileName, files.lost.front().reason));
     }
     // Items kept in parts stay so only where one file holds them all and the tree's ids check
     // them part by part; else they are joined here, as reading them would have.
@@ -846,6 +942,14 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (!attributes || !outline || !items)
         return failWith(DocumentError::Cause::Damaged);
     outcome.lostParts = std::move(files.lost);
+    // A damaged tree opens with the items it still places; the user is told, and the package is
+    // not replaced before that, as for a lost item file.
+    if (const qsizetype malformed = malformedOutlineEntries(outline); malformed > 0) {
+        ADVANCED_LOG("*** %@ holds %d entries that place no item.", outcome.outlineFileName, int(malformed));
+        outcome.lostParts.push_back({outcome.outlineFileName,
+            QStringLiteral("the outline is damaged: %1 of its entries place no item, and what they held is missing")
+                .arg(malformed)});
+    }
     const Ref<Dictionary> read = Dictionary::create({{QStringLiteral("attributes"), attributes},
         {QStringLiteral("outline"), outline}, {QStringLiteral("items"), items}});
     if (!itemParts.empty()) {
@@ -880,6 +984,7 @@ Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper)
         = readSingleFile(entries, DataKind::Outline, {}, kOutlineTexts, true, ended).toArray();
     if (ended)
         return Dictionary::create();
+    cutSharedOutlineEntries(*outline);
     ItemFiles files = readItemFiles(entries, {}, true);
     if (files.kept.empty()) {
         ADVANCED_LOG("*** item list data is null.");

@@ -26,6 +26,9 @@ struct PackageReadReport {
     std::vector<LostPackagePart> lostParts;
     // The name of the outline file that was read.
     QString outlineFileName;
+    // After a failure: what made the package unreadable (which file, and why), in words for the
+    // user; empty when nothing more is known.
+    QString reason;
 };
 
 // The package at the path as a folder wrapper; a link at the path is followed, so a package opens

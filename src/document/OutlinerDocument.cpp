@@ -805,7 +805,7 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
             packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report, maker, entriesMaker);
     }
     if (!dictionary) {
-        setError(error, report.failure);
+        setError(error, report.failure, report.reason);
         return false;
     }
     // The read replaces the contents of an open window: a revert.

@@ -520,6 +520,8 @@ bool DocumentWindow::openDocument(const QString& path, const QString& type)
         case DocumentError::Cause::Unspecified:
         case DocumentError::Cause::LostPartsNotAcknowledged:
             reason = tr("It is damaged, or it is not a ZiV document.");
+            if (!error.reason.isEmpty())
+                reason += u'\n' + error.reason;
             break;
         }
         _outlinerDocument->questions().reportProblem(

@@ -321,7 +321,7 @@ OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
 }
 
 // Siblings are read in a loop and only levels recurse: a long sibling chain must not exhaust the
-// stack, and the archive reader already bounds the depth. A node without an id ends its chain.
+// stack, and the archive reader already bounds the depth. A node without an id is passed over.
 void Document::readNodes(
     TreeReading& reading, const OutlineNodeList& nodes, OutlineItem* parent, OutlineItem* owner)
 {

@@ -22,8 +22,13 @@ Ref<StoredOutlineNodes> StoredOutlineNodes::fromNodeDictionaries(const Array& si
         bool attributes; // the owner's attribute span, else its descendant span
     };
     std::vector<Open> stack {{&siblings, 0, SIZE_MAX, false}};
+    // A list or node met twice in the walk is a value the archive shared: compacted, it would be
+    // copied once per holder, twice more per level (the dictionaries show it as it is).
+    SharedObjectsMet shared;
     while (!stack.empty()) {
         Open& top = stack.back();
+        if (top.next == 0 && top.owner != SIZE_MAX && top.list && shared.metAgain(top.list))
+            return nullptr;
         if (top.next == (top.list ? top.list->count() : 0)) {
             const Open done = top;
             stack.pop_back();
@@ -39,6 +44,8 @@ Ref<StoredOutlineNodes> StoredOutlineNodes::fromNodeDictionaries(const Array& si
         }
         const Value& value = top.list->objectAtIndex(top.next++);
         const Dictionary* node = value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+        if (node && shared.metAgain(node))
+            return nullptr;
         const Value& id = node ? node->objectForKey(idKey) : Value();
         // Only what a package holds is taken; anything else (an id of another kind, an end of the
         // chain, a list that is no array) is read from the dictionaries as before.

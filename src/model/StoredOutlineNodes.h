@@ -8,6 +8,8 @@
 #include "platform/values/Value.h"
 #include "toolbox/RouteSwitch.h"
 
+#include <QSet>
+
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +23,26 @@ namespace stored_outline_decoding {
 // tests compare it with).
 inline RouteSwitch quickRoute;
 } // namespace stored_outline_decoding
+
+// For a walk of an outline read from a file, whose archive may store a value held twice once and
+// refer to it again: tells a node or list met a second time. What is held once cannot be met
+// again, so only what is held more than once is remembered (in the files the program writes,
+// nothing).
+class SharedObjectsMet {
+public:
+    bool metAgain(const Object* object)
+    {
+        if (object->referenceCount() < 2)
+            return false;
+        if (_met.contains(object))
+            return true;
+        _met.insert(object);
+        return false;
+    }
+
+private:
+    QSet<const Object*> _met;
+};
 
 // Sibling subtrees in preorder: each node, then the nodes of its attribute items' subtrees, then
 // those of its descendants' subtrees; a node records how many nodes each of the two spans holds.
@@ -117,8 +139,10 @@ template<class F> void forEachOutlineNode(const OutlineNodeList& list, F&& f)
             }
         const Ref<Dictionary> node = value.toDictionary();
         const Value& id = node ? node->objectForKey(idKey) : Value();
+        // A damaged entry places no item, but the sound siblings after it still do (the reader
+        // reports the damage).
         if (id.isNil())
-            return;
+            continue;
         if (!f(id, OutlineNodeList::of(node->arrayForKey(attributesKey)),
                 OutlineNodeList::of(node->arrayForKey(descendantsKey))))
             return;

@@ -541,8 +541,11 @@ bool ruleHolds(const FilterRuleSpec& spec, const Evaluation& context, const QStr
         if (!value.isString() || value.toString().isEmpty())
             return false;
         const QString find = value.toString();
-        const auto [mode, sensitivity]
-            = spec.searchRead ? std::pair {spec.wordMode, spec.sensitivity} : textSearchOf(condition);
+        // Plain names, not a structured binding: clang before 16, which builds the fuzzers, cannot
+        // capture a binding in a lambda.
+        const auto search = spec.searchRead ? std::pair {spec.wordMode, spec.sensitivity} : textSearchOf(condition);
+        const auto mode = search.first;
+        const auto sensitivity = search.second;
         return anyField([&](const QString& f) {
             const QString fieldType = fieldTypeForItem(item, f);
             if (fieldType != QLatin1String("text") && fieldType != QLatin1String("button"))

@@ -20,6 +20,7 @@
 #include "support/word_document_fixture.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QApplication>
 #include <QFileDialog>
@@ -61,6 +62,39 @@ protected:
         for (OutlineItem* item = top ? top->child() : nullptr; item; item = item->lower())
             texts.append(anyTextOf(item));
         return texts;
+    }
+    // The texts of the rows the window shows, depth first: the root's own when it is shown.
+    static QStringList shownTexts(DocumentWindow* window)
+    {
+        OutlinerDocument& document = window->outlinerDocument();
+        OutlineItem* top = document.document().outline().topItem();
+        QStringList texts;
+        std::function<void(OutlineItem*)> walk = [&](OutlineItem* item) {
+            texts.append(anyTextOf(item));
+            for (OutlineItem* child = item->child(); child; child = child->lower())
+                walk(child);
+        };
+        if (document.document().attributes()->boolForKey(QStringLiteral("document.show_root_item")))
+            walk(top);
+        else
+            for (OutlineItem* item = top ? top->child() : nullptr; item; item = item->lower())
+                walk(item);
+        return texts;
+    }
+    DocumentWindow* importedWindow(const QString& path, const QString& identifier)
+    {
+        ziv_file_import_plugin* plugin = nullptr;
+        for (ziv_file_import_plugin* candidate : delegate->importPluginManager().plugins())
+            if (candidate->identifier() == identifier)
+                plugin = candidate;
+        EXPECT_TRUE(plugin);
+        const size_t before = controller->documents().size();
+        if (!plugin || !delegate->importFileFromPath(path, plugin) || controller->documents().size() != before + 1)
+            return nullptr;
+        for (DocumentWindow* window : controller->documents())
+            if (window->windowTitle().startsWith(QFileInfo(path).completeBaseName() + QStringLiteral(" (")))
+                return window;
+        return nullptr;
     }
     static QString anyTextOf(OutlineItem* item)
     {
@@ -136,6 +170,79 @@ TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
     EXPECT_EQ(controller->documents().size(), 1u);
     ASSERT_EQ(problems.size(), 1);
     (void)target;
+}
+
+// A damaged file whose beginning can be read is imported as far as it goes, and the user is told
+// that the document is not the whole file; a sound file is imported without a word.
+TEST_F(ImportEntryTest, ADamagedFileReadInPartIsImportedAndTold)
+{
+    const QDir folder(home.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("pictured.rtfd")));
+    file(QStringLiteral("pictured.rtfd/TXT.rtf"),
+        "{\\rtf1 before\\par {{\\NeXTGraphic gone.png \\width100 \\height100}\xac}\\par after\\par}");
+    struct Case {
+        const char* name;
+        QByteArray contents; // none: the file is already there
+        const char* plugin;
+        QStringList texts;
+        const char* told; // empty: nothing is told
+    };
+    const Case cases[] = {
+        {"whole.rtf", "{\\rtf1 one\\par two\\par}", "RTF/RTFD (QUR file import)", {"one", "two"}, ""},
+        {"cut.rtf", "{\\rtf1 one\\par {\\b tw", "RTF/RTFD (QUR file import)", {"one", "tw"}, "open groups"},
+        {"pictured.rtfd", {}, "RTF/RTFD (QUR file import)", {"before", "\uFFFC", "after"}, "gone.png"},
+        {"cutword.doc", "{\\rtf1 one\\par {\\i tw", "Doc (ziv file import)", {"one", "tw"}, "open groups"},
+        {"wholeword.doc", "{\\rtf1 one\\par}", "Doc (ziv file import)", {"one"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        problems.clear();
+        const QString path = c.contents.isNull() ? home.filePath(QString::fromLatin1(c.name))
+                                                 : file(QString::fromLatin1(c.name), c.contents);
+        DocumentWindow* made = importedWindow(path, QString::fromLatin1(c.plugin));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(shownTexts(made), c.texts);
+        if (*c.told == 0) {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(QString::fromLatin1(c.name))) << problems[0].toStdString();
+        EXPECT_TRUE(problems[0].contains(QStringLiteral("only the part that could be read"))) << problems[0].toStdString();
+        EXPECT_TRUE(problems[0].contains(QString::fromLatin1(c.told))) << problems[0].toStdString();
+    }
+}
+
+// A file of one line, or of one heading over the rest, is read as one top item, which the new
+// document takes as its root: it shows that root, so no text of the file is hidden.
+TEST_F(ImportEntryTest, AFileOfOneTopItemShowsItsText)
+{
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        const char* plugin;
+        QStringList shown;
+    };
+    const QByteArray opml = "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>";
+    const Case cases[] = {
+        {"line.txt", "just one line\n", "Text (QUR file import)", {"just one line"}},
+        {"heading.txt", "Heading\n\tone\n\ttwo\n", "Text (QUR file import)", {"Heading", "one", "two"}},
+        {"two.txt", "one\ntwo\n", "Text (QUR file import)", {"one", "two"}},
+        {"paragraph.rtf", "{\\rtf1 one paragraph\\par}", "RTF/RTFD (QUR file import)", {"one paragraph"}},
+        {"worded.doc", "{\\rtf1 one paragraph}", "Doc (ziv file import)", {"one paragraph"}},
+        {"single.opml", opml + "<outline text=\"Only\"/></body></opml>", "OPML (QUR file import)", {"Only"}},
+        {"headed.opml", opml + "<outline text=\"A\"><outline text=\"B\"/></outline></body></opml>",
+            "OPML (QUR file import)", {"A", "B"}},
+        {"flat.opml", opml + "<outline text=\"A\"/><outline text=\"B\"/></body></opml>", "OPML (QUR file import)",
+            {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindow* made = importedWindow(file(QString::fromLatin1(c.name), c.contents), QString::fromLatin1(c.plugin));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(shownTexts(made), c.shown);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ImportEntryTest, TheImportMenuListsTheRegisteredFormatsInOrder)

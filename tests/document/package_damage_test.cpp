@@ -1,6 +1,7 @@
 // Opening damaged, foreign, incomplete and wrongly keyed packages: a clear failure with its log
 // line, or the sound files combined without the damaged one; never a crash.
 #include "document/DocumentReader.h"
+#include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
@@ -230,6 +231,178 @@ TEST(PackageDamage, IncompleteAndForeignPackages)
     OutlinerDocument reader;
     EXPECT_FALSE(
         reader.readFromURL(QUrl(QStringLiteral("https://example.org/d.ziv2")), kZivDocumentType, nullptr));
+}
+
+// A package that does not open says which of its files failed and how, so the user can tell a
+// lost file from a damaged one; a wrong password is not called damage.
+TEST(PackageDamage, AFailedOpenNamesTheFileAndWhy)
+{
+    struct Case {
+        const char* name;
+        bool compress;
+        std::function<void(const QString& package)> damage;
+        const char* reason; // empty: the read fails with no more to say
+        DocumentError::Cause cause = DocumentError::Cause::Damaged;
+    };
+    const auto remove = [](const char* prefix) {
+        return [prefix](const QString& package) { QFile::remove(entryStartingWith(package, QString::fromLatin1(prefix))); };
+    };
+    const auto change = [](const char* prefix, std::function<QByteArray(QByteArray)> how) {
+        return [prefix, how](const QString& package) { rewrite(entryStartingWith(package, QString::fromLatin1(prefix)), how); };
+    };
+    const auto empty = [](QByteArray) { return QByteArray(); };
+    const Case cases[] = {
+        {"outline missing", false, remove("outline"), "Its file \u201coutline\u201d is missing."},
+        {"outline empty", false, change("outline", empty), "Its file \u201coutline\u201d is empty."},
+        {"compressed attributes garbled", true, change("attributes", garble),
+            "Its file \u201cattributes.cmp\u201d is damaged."},
+        {"attributes of the wrong kind", false,
+            change("attributes", [](QByteArray) { return archivedDataWithRootObject(Value(7)); }),
+            "Its file \u201cattributes\u201d is damaged."},
+        {"every item file unreadable", false,
+            [](const QString& package) {
+                for (const QString& name : packageEntries(package))
+                    if (name.startsWith(QStringLiteral("items")))
+                        rewrite(QDir(package).filePath(name), [](QByteArray b) { return b.left(b.size() / 2); });
+            },
+            "Its file \u201citems"},
+        {"no item file", false,
+            [](const QString& package) {
+                for (const QString& name : packageEntries(package))
+                    if (name.startsWith(QStringLiteral("items")))
+                        QFile::remove(QDir(package).filePath(name));
+                QFile(QDir(package).filePath(QStringLiteral("notes"))).open(QIODevice::WriteOnly);
+            },
+            "Its file \u201citems\u201d is missing."},
+        {"two files left", false,
+            [](const QString& package) {
+                for (const QString& name : packageEntries(package))
+                    if (!name.startsWith(QStringLiteral("attributes")) && !name.startsWith(QStringLiteral("outline")))
+                        QFile::remove(QDir(package).filePath(name));
+            },
+            "Files it needs are missing"},
+        {"a plain file", false,
+            [](const QString& package) {
+                QDir(package).removeRecursively();
+                QFile f(package);
+                f.open(QIODevice::WriteOnly);
+                f.write("not a folder");
+            },
+            "It is a single file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OutlinerDocument owner;
+        ScriptedPrompt prompt;
+        const QString path = savedPackage(dir, c.compress, false, owner, prompt);
+        c.damage(path);
+        OutlinerDocument reader;
+        DocumentError error;
+        EXPECT_FALSE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+        EXPECT_EQ(error.cause, c.cause);
+        EXPECT_TRUE(error.reason.startsWith(QString::fromUtf8(c.reason))) << error.reason.toStdString();
+        EXPECT_FALSE(error.reason.isEmpty());
+    }
+
+    // A wrong password is told as such, with no damage named.
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    ScriptedPrompt prompt;
+    const QString path = savedPackage(dir, true, true, owner, prompt);
+    OutlinerDocument reader;
+    ScriptedPrompt answers;
+    answers.openAnswers = {QStringLiteral("wrong")};
+    reader.setPasswordPrompt(&answers);
+    DocumentError error;
+    EXPECT_FALSE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(error.cause, DocumentError::Cause::WrongPassword);
+    EXPECT_TRUE(error.reason.isEmpty()) << error.reason.toStdString();
+}
+
+// An outline file that decodes but whose tree is damaged (a list of children that is a number, a
+// node that is a text or has no id) opens with the items it still places, and the loss is told
+// like a lost item file: the package is not replaced before the user knows.
+TEST(PackageDamage, ADamagedTreeOpensWithWhatItPlacesAndIsTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<Dictionary>& root, const Ref<Array>& children)> damage;
+        int count; // items opened, the top item included
+    };
+    const Case cases[] = {
+        {"children that are a number",
+            [](const Ref<Dictionary>& root, const Ref<Array>&) { root->setObject(Value(7), NodeDescendants); }, 1},
+        {"a child that is a text",
+            [](const Ref<Dictionary>&, const Ref<Array>& children) {
+                children->replaceObjectAtIndex(3, Value(QStringLiteral("x")));
+            },
+            10},
+        {"a child without an id",
+            [](const Ref<Dictionary>&, const Ref<Array>& children) {
+                children->objectAtIndex(3).toDictionary()->removeObjectForKey(PointerID);
+            },
+            10},
+        {"nothing damaged", [](const Ref<Dictionary>&, const Ref<Array>&) {}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OutlinerDocument owner;
+        ScriptedPrompt prompt;
+        const QString path = savedPackage(dir, false, false, owner, prompt);
+        rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
+            const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
+            const Ref<Dictionary> root = tree->objectAtIndex(0).toDictionary();
+            const Ref<Array> children = root->arrayForKey(NodeDescendants);
+            EXPECT_EQ(children->count(), 10);
+            c.damage(root, children);
+            return archivedDataWithRootObject(Value(tree));
+        });
+        OutlinerDocument reader;
+        DocumentError error;
+        ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+        EXPECT_EQ(reader.document().outline().count(), c.count);
+        if (c.count == 11) {
+            EXPECT_TRUE(reader.lostPackageParts().empty());
+            continue;
+        }
+        ASSERT_EQ(reader.lostPackageParts().size(), 1u);
+        EXPECT_EQ(reader.lostPackageParts().front().fileName, QStringLiteral("outline"));
+        EXPECT_TRUE(reader.lostPackageParts().front().reason.startsWith(QStringLiteral("the outline is damaged")));
+        EXPECT_TRUE(reader.hasUnacknowledgedLostParts());
+    }
+}
+
+// An outline file whose archive names one node list twice at every level (forty levels take a few
+// hundred bytes) would be walked 2^40 times: the tree is cut back to a tree, each node read once,
+// and the damage reported.
+TEST(PackageDamage, ATreeOfSharedNodesIsReadOnceAndTold)
+{
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    ScriptedPrompt prompt;
+    const QString path = savedPackage(dir, false, false, owner, prompt);
+    rewrite(QDir(path).filePath(QStringLiteral("outline")), [](QByteArray bytes) {
+        const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
+        const Ref<Array> children = tree->objectAtIndex(0).toDictionary()->arrayForKey(NodeDescendants);
+        Value shared = children->objectAtIndex(0);
+        for (int level = 0; level < 40; ++level)
+            shared = Value(Dictionary::create({{PointerID, children->objectAtIndex(1 + level % 9).toDictionary()->objectForKey(PointerID)},
+                {NodeDescendants, Array::create({shared, shared})}}));
+        children->replaceObjectAtIndex(0, shared);
+        QString error;
+        const QByteArray forged = archivedDataWithRootObject(Value(tree), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_LT(forged.size(), 4096);
+        return forged;
+    });
+    OutlinerDocument reader;
+    DocumentError error;
+    ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(reader.document().outline().count(), 11);
+    ASSERT_EQ(reader.lostPackageParts().size(), 1u);
+    EXPECT_TRUE(reader.lostPackageParts().front().reason.startsWith(QStringLiteral("the outline is damaged")));
 }
 
 TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)

@@ -90,6 +90,19 @@ void enterPasswordAndConfirm(QDialog& panel, const QString& password)
 
 } // namespace
 
+TEST(DocumentWindowStorage, APackageThatCannotOpenIsNamedWithTheFileThatFailed)
+{
+    QTemporaryDir dir;
+    const QString path = writePackage(dir.path(), 5);
+    writeBytes(QDir(path).filePath(QStringLiteral("outline")), QByteArray());
+    OpenWindow open(path);
+    EXPECT_FALSE(open.opened);
+    ASSERT_EQ(open.questions.problems.size(), 1);
+    const QString told = open.questions.problems.front();
+    EXPECT_TRUE(told.contains(QFileInfo(path).fileName())) << qPrintable(told);
+    EXPECT_TRUE(told.contains(QStringLiteral("Its file \u201coutline\u201d is empty."))) << qPrintable(told);
+}
+
 TEST(DocumentWindowStorage, ADamagedPackageShowsWhatWasLostAndIsReplacedOnlyWhenTheUserSaysSo)
 {
     QTemporaryDir dir;

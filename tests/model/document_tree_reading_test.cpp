@@ -91,8 +91,11 @@ TEST(DocumentTreeReading, DamagedOutlinesLoseNoItemAndLinkNoneTwice)
         {"a missing item dictionary", Array::create({node(1, Array::create({node(9)}))}), {1, 9},
             "*** item dictionary [9] is missing."},
         {"a second outermost node", Array::create({node(1), node(2)}), {1, 2}, "stands beside the top item"},
-        {"a node without an id ends its chain",
-            Array::create({node(1, Array::create({node(2), Dictionary::create(), node(3)}))}), {1, 2}, ""},
+        // The entries after a damaged one are still placed.
+        {"a node without an id is passed over",
+            Array::create({node(1, Array::create({node(2), Dictionary::create(), node(3)}))}), {1, 2, 3}, ""},
+        {"an entry that is no node is passed over",
+            Array::create({node(1, Array::create({node(2), Value(QStringLiteral("x")), node(3)}))}), {1, 2, 3}, ""},
     };
     for (const Case& c : cases) {
         LogCatcher log;

@@ -82,20 +82,25 @@ TEST(StoredOutlineNodes, WhatIsNotInTheWrittenFormStaysAsItIs)
         const char* name;
         Ref<Array> siblings;
     };
+    // Held twice, as an archive's shared value is: compacted, each would be copied per holder.
+    const Ref<Dictionary> sharedNode = node(id(2));
+    const Ref<Array> sharedList = Array::create({node(id(3))});
     const Case cases[] = {
+        {"a node held twice", Array::create({node(id(1)), sharedNode, sharedNode})},
+        {"a list held twice", Array::create({node(id(1), {}, sharedList), node(id(2), {}, sharedList)})},
         {"text id", Array::create({node(id(1)), node(Value(QStringLiteral("2")))})},
-        {"no id (the end of a chain)", Array::create({node(id(1)), Dictionary::create()})},
+        {"no id", Array::create({node(id(1)), Dictionary::create()})},
         {"an element that is no node", Array::create({node(id(1)), Value(QStringLiteral("x"))})},
         {"descendants that are no list", Array::create({node(id(1), {}, {})})},
         {"deeper down", Array::create({node(id(1), {}, Array::create({node(Value(1.5))}))})},
     };
-    cases[3].siblings->objectAtIndex(0).toDictionary()->setObject(Value(QStringLiteral("x")), "descendants");
+    cases[5].siblings->objectAtIndex(0).toDictionary()->setObject(Value(QStringLiteral("x")), "descendants");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(StoredOutlineNodes::fromNodeDictionaries(*c.siblings));
     }
-    // A chain that ends where a node has no id ends the walk there too.
-    EXPECT_EQ(walk(OutlineNodeList::of(cases[1].siblings)), QStringLiteral("1"));
+    // A node without an id places nothing in the walk either.
+    EXPECT_EQ(walk(OutlineNodeList::of(cases[3].siblings)), QStringLiteral("1"));
 }
 
 namespace {

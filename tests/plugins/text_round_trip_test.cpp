@@ -158,6 +158,15 @@ TEST(TextImport, EncodingsDecodeOrFailClearly)
         {"Latin-1 bytes read as UTF-8", "caf\xe9", kUTF8StringEncoding, QString()},
         {"Latin-1", "caf\xe9", 5, QStringLiteral("caf\u00e9")},
         {"UTF-16 with its mark", QByteArray("\xff\xfe" "A\0", 4), 10, QStringLiteral("A")},
+        // A mark of another Unicode form than the one chosen names the file's encoding.
+        {"UTF-16 little-endian with its mark, UTF-8 chosen", QByteArray("\xff\xfe" "A\0\xe9\0", 6),
+            kUTF8StringEncoding, QStringLiteral("A\u00e9")},
+        {"UTF-16 big-endian with its mark, UTF-8 chosen", QByteArray("\xfe\xff\0A\0\xe9", 6),
+            kUTF8StringEncoding, QStringLiteral("A\u00e9")},
+        {"UTF-32 little-endian with its mark, UTF-8 chosen", QByteArray("\xff\xfe\0\0" "A\0\0\0", 8),
+            kUTF8StringEncoding, QStringLiteral("A")},
+        {"UTF-16 with a mark but cut inside a character, UTF-8 chosen", QByteArray("\xff\xfe" "A", 3),
+            kUTF8StringEncoding, QString()},
         {"empty", QByteArray(), kUTF8StringEncoding, QString()},
         {"an encoding that does not exist", "A", 0xdeadbeef, QString()},
     };

@@ -54,6 +54,8 @@ Ref<AttributedString> attributedStringWithDocumentData(
         Ref<AttributedString> text = attributedStringWithRTF(start.toByteArray(), documentAttributes, &damage);
         if (!text)
             return failed(error, TextReadingError::Damaged, damage.isEmpty() ? QStringLiteral("the RTF cannot be read") : damage);
+        if (error)
+            error->damage = damage;
         return text;
     }
     if (CompoundFile::hasSignature(data)) {

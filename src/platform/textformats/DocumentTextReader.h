@@ -15,6 +15,9 @@ struct TextReadingError {
     enum Code : int { None = 0, UnknownFormat = 1, Damaged = 2 };
     int code = None;
     QString description;
+    // With a text answered: the damage found in the data, whose text then holds only what came
+    // before it or around it (empty when the whole data was read).
+    QString damage;
 };
 
 // Null and the reason when the data is in none of these formats or is damaged.

@@ -200,8 +200,9 @@ Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
         setObject(
             Value(true), QStringLiteral("expand"), FieldItem, items->dictionaryForKey(QString::number(n)));
     }
-    return Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), outline},
-        {QStringLiteral("columns"), columns}});
+    Ref<Dictionary> result = importResultOfItems(items, outline);
+    result->setObject(columns, QStringLiteral("columns"));
+    return result;
 }
 
 } // namespace ziv

@@ -216,7 +216,7 @@ Ref<Dictionary> DocumentImportRichText::importResultFromText(const AttributedStr
         setLastError(QStringLiteral("The document holds no text."));
         return nullptr;
     }
-    return Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), outline}});
+    return importResultOfItems(items, outline);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,6 +235,7 @@ QString DocumentImportRtf::displayName() const
 Ref<Dictionary> DocumentImportRtf::importFrom(const QString& path)
 {
     setLastError({});
+    setDamage({});
     const QFileInfo info(path);
     const QString extension = info.suffix().toLower();
     if (extension != QStringLiteral("rtf") && extension != QStringLiteral("rtfd")) {
@@ -273,12 +274,14 @@ Ref<Dictionary> DocumentImportRtf::importFrom(const QString& path)
                 setLastError(QStringLiteral("The file is not a document ZiV can read: %1.").arg(error.description));
                 return nullptr;
             }
+            damage = error.damage;
         }
     }
-    // What a damaged file still held is imported: the rest is lost either way.
-    if (!damage.isEmpty())
-        ADVANCED_LOG("*** RTF import of %@ stopped early: %@", info.fileName(), damage);
-    return importResultFromText(*text, paperWidthOfDocumentAttributes(documentAttributes));
+    // What a damaged file still held is imported, and the user is told what is missing.
+    Ref<Dictionary> result = importResultFromText(*text, paperWidthOfDocumentAttributes(documentAttributes));
+    if (result)
+        setDamage(damage);
+    return result;
 }
 
 } // namespace ziv

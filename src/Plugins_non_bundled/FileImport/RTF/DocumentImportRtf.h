@@ -31,8 +31,15 @@ public:
 
     static constexpr int kMaximumLevel = 1023;
 
+    QString lastDamageDescription() const override { return _damage; }
+
 protected:
     explicit DocumentImportRichText(const QString& className);
+    // Kept for the user when the text read holds only part of the file.
+    void setDamage(const QString& damage) { _damage = damage; }
+
+private:
+    QString _damage;
 };
 
 class DocumentImportRtf : public DocumentImportRichText {

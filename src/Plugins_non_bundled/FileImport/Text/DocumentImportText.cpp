@@ -218,7 +218,7 @@ Ref<Dictionary> DocumentImportText::importFromText(const QString& text)
     recursiveCreateOutline(outline, first);
     for (const Ref<Dictionary>& record : linkedRecords)
         record->removeAllObjects();
-    return Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), outline}});
+    return importResultOfItems(items, outline);
 }
 
 } // namespace ziv

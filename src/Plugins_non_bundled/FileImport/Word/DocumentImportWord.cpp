@@ -27,7 +27,9 @@ Ref<Dictionary> DocumentImportWord::importFrom(const QString& path)
 Ref<Dictionary> DocumentImportWord::importFromData(const QByteArray& data)
 {
     setLastError({});
+    setDamage({});
     Ref<Dictionary> documentAttributes;
+    QString damage;
     Ref<AttributedString> text = attributedStringWithWordDocument(data, &documentAttributes);
     if (!text) {
         TextReadingError error;
@@ -37,8 +39,12 @@ Ref<Dictionary> DocumentImportWord::importFromData(const QByteArray& data)
             setLastError(QStringLiteral("The file cannot be read as a Word document: %1.").arg(error.description));
             return nullptr;
         }
+        damage = error.damage;
     }
-    return importResultFromText(*text, paperWidthOfDocumentAttributes(documentAttributes));
+    Ref<Dictionary> result = importResultFromText(*text, paperWidthOfDocumentAttributes(documentAttributes));
+    if (result)
+        setDamage(damage);
+    return result;
 }
 
 } // namespace ziv
