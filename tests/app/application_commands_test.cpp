@@ -44,6 +44,12 @@ protected:
     {
         BackgroundColorPalette::sharedInstance()->close();
         BorderPalette::sharedInstance()->close();
+        if (FilterPalette::exists())
+            FilterPalette::sharedInstance()->close();
+        // The stylesheet panel the Window menu opened keeps these defaults: they go with the test.
+        if (StyleSheetPanel::exists())
+            StyleSheetPanel::sharedInstance()->close();
+        StyleSheetPanel::setUserDefaults(nullptr);
         ApplicationShellTest::TearDown();
     }
     // The window's menu item of the action, validated as the menu shows it.
