@@ -183,9 +183,8 @@ TEST_F(ApplicationCommands, TheStylesheetAndFilterPalettesOpenOnWhatIsInFrontNow
     EXPECT_TRUE(filters->windowTitle().endsWith(QStringLiteral("(%1)").arg(window->displayName())));
     ASSERT_TRUE(choose("openFilterPalette:"));
     ASSERT_FALSE(filters->isVisible());
-    DocumentWindow* other = controller->openUntitledDocumentAndDisplay(true);
+    DocumentWindow* other = frontNewUntitledDocument(*controller);
     ASSERT_TRUE(other);
-    activate(*other);
     ASSERT_NE(other->displayName(), window->displayName());
     window = other;
     ASSERT_TRUE(choose("openFilterPalette:"));

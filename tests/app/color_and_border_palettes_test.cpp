@@ -102,9 +102,8 @@ TEST_F(ColorAndBorderPalettes, ShowPalettesBringsTheBorderPaletteBackOnTheDocume
     ASSERT_EQ(palette->windowTitle(), QStringLiteral("Border (%1)").arg(window->displayName()));
     choose("togglePalettesVisibility:");
     ASSERT_FALSE(palette->isVisible());
-    DocumentWindow* other = controller->openUntitledDocumentAndDisplay(true);
+    DocumentWindow* other = frontNewUntitledDocument(*controller);
     ASSERT_TRUE(other);
-    activate(*other);
     ASSERT_NE(other->displayName(), window->displayName());
     window = other;
     choose("togglePalettesVisibility:");
