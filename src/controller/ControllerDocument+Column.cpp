@@ -537,11 +537,16 @@ std::vector<QStringList> ControllerDocument::selectedColumnsClusters() const
 
 // --- Header ---
 
-void ControllerDocument::updateColumnHeaderState()
+bool ControllerDocument::isColumnHeaderWanted() const
 {
     // A document gets the automatic mode when it is made or opened; a missing one reads as 0.
     const std::int64_t mode = documentAttributes()->objectForKey(kDisplayMode).toInt64();
-    setColumnHeaderStatus(mode == 0 ? false : (mode == 1 ? true : columnManager().numberOfColumns() >= 2));
+    return mode == 0 ? false : (mode == 1 ? true : columnManager().numberOfColumns() >= 2);
+}
+
+void ControllerDocument::updateColumnHeaderState()
+{
+    setColumnHeaderStatus(isColumnHeaderWanted());
     if (StylingServices* services = stylingServices())
         services->setDocumentViewNeedsDisplay();
     postNotification(QStringLiteral("ZiV window change"));

@@ -645,6 +645,8 @@ public:
     void registerColumnSelectionUndo();
     std::vector<QStringList> selectedColumnsClusters() const;
     void setColumnHeaderShown(bool shown) { _isColumnHeaderShown = shown; }
+    // Whether the document's header mode shows the column header with the columns it has now.
+    bool isColumnHeaderWanted() const;
     void updateColumnHeaderState();
     void setColumnHeaderStatus(bool shown);
     void setColumnHeaderDisplayMode(int mode);

@@ -703,6 +703,8 @@ void DocumentWindow::doMakeUpWindow()
         _view->splitEditor();
         _view->setFocusedBaseView(_view->drawingBaseViews().front());
     }
+    // The panes show the header the document's mode asks for from the start.
+    _controller->setColumnHeaderStatus(_controller->isColumnHeaderWanted());
     setSplitNoteOrientation();
     if (attributes()->integerForKey(kDisplayMode) != 0)
         _commentServices->setNotePaneInWindow(false);

@@ -3,6 +3,10 @@
 #include "document_window/DocumentWindow.h"
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
 #include "stylesheet_editors/StyleSheetPanel.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnHeaderView.h"
+#include "views/outlineview/QUR_columnView.h"
 
 namespace ziv {
 
@@ -32,6 +36,52 @@ void WindowStylingServices::updateStyleSheetPanelEditor()
 {
     if (isStyleSheetPanelVisible())
         StyleSheetPanel::sharedInstance()->updateEditor();
+}
+
+namespace {
+
+template<class F> void forEachPane(DocumentWindow* window, F&& f)
+{
+    if (!window)
+        return;
+    ControllerOutlinerView& view = window->viewController();
+    for (YX_baseView* base : view.drawingBaseViews())
+        if (QUR_columnView* pane = view.paneOf(base))
+            f(*pane);
+}
+
+} // namespace
+
+void WindowStylingServices::showColumnHeader(bool shown)
+{
+    if (OutlineViewColumns* columns = _window ? _window->viewController().columnManager() : nullptr)
+        columns->showColumnHeader(shown);
+}
+
+void WindowStylingServices::updateColumnHeaderSize()
+{
+    if (OutlineViewColumns* columns = _window ? _window->viewController().columnManager() : nullptr)
+        columns->updateColumnHeaderSize();
+}
+
+void WindowStylingServices::endEditColumnTitle()
+{
+    forEachPane(_window, [](QUR_columnView& pane) { pane.columnHeaderView()->endEditColumnTitle(); });
+}
+
+void WindowStylingServices::updateColumnHeaderVisibility()
+{
+    forEachPane(_window, [](QUR_columnView& pane) { pane.updateColumnHeaderVisibility(); });
+}
+
+void WindowStylingServices::editColumnTitleAt(double x, bool selectAll)
+{
+    if (!_window)
+        return;
+    ControllerOutlinerView& view = _window->viewController();
+    YX_baseView* focused = view.focusedBaseView();
+    if (QUR_columnView* pane = focused ? view.paneOf(focused) : nullptr)
+        pane->columnHeaderView()->editColumnTitleAt(x, selectAll);
 }
 
 bool WindowStylingServices::windowFrameInitFlag() const

@@ -29,6 +29,12 @@ public:
     std::optional<SortSheetChoice> runSortConfigurator(
         const QStringList& fieldTitles, int selectedField, const QStringList& typeTitles) override;
     void popUpContextMenu(const QString& menu, const QPointF& location) override;
+    // The column header of every editor pane of the window.
+    void showColumnHeader(bool shown) override;
+    void updateColumnHeaderSize() override;
+    void endEditColumnTitle() override;
+    void updateColumnHeaderVisibility() override;
+    void editColumnTitleAt(double x, bool selectAll) override;
 
     // What the application's palettes answer; empty hooks answer "not shown" and do nothing.
     struct PaletteHooks {

@@ -35,6 +35,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -282,9 +283,17 @@ FilterDocumentHost* FilterPalette::editingDocument() const
 
 void FilterPalette::show()
 {
+    const bool shown = isVisible();
     QWidget::show();
     raise();
     activateWindow();
+    if (shown)
+        updateEditor();
+}
+
+void FilterPalette::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
     updateEditor();
 }
 

@@ -93,6 +93,9 @@ public:
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
+    // However it is shown (the application's palette commands show it as a plain window), the
+    // panel fills itself from the front document: hidden, it let every change go by.
+    void showEvent(class QShowEvent* event) override;
 
 private:
     FilterPalette();

@@ -87,6 +87,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the panel, as it closes a dialog: its fields leave the key to it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FindPanel();

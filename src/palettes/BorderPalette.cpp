@@ -9,6 +9,7 @@
 #include "toolbox/NotificationBus.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -137,6 +138,12 @@ void BorderPalette::resetPanel()
 {
     if (isVisible())
         setWindowTitle(borderTitle());
+}
+
+void BorderPalette::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateEditor(nullptr);
 }
 
 void BorderPalette::closeEvent(QCloseEvent* event)

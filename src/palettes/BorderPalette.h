@@ -39,6 +39,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Hidden, the palette lets every change go by: shown again (Show Palettes shows it as a plain
+    // window) it reads the front document's border.
+    void showEvent(QShowEvent* event) override;
 
 private:
     BorderPalette();

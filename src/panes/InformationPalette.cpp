@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -368,6 +369,11 @@ void InformationPalette::schedule(Refresh& refresh, const Notification& notifica
     // A notification without a document, or from one that is closing, refreshes nothing.
     if (requireAlive && (!document || !document->isDocumentAlive()))
         return;
+    startRefresh(refresh, document);
+}
+
+void InformationPalette::startRefresh(Refresh& refresh, DocumentWindow* document)
+{
     refresh.document = document;
     refresh.timer.start(int(std::max(0.0, _refreshDelay) * 1000.0 + 0.5));
 }
@@ -503,6 +509,13 @@ void InformationPalette::changeEvent(QEvent* event)
     // A width being typed is committed before the palette loses the keys.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         endEditsInExportTables();
+}
+
+void InformationPalette::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (DocumentWindow* document = currentDocument(); document && document->isDocumentAlive())
+        startRefresh(*_editorRefresh, document);
 }
 
 void InformationPalette::closeEvent(QCloseEvent* event)

@@ -116,6 +116,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Hidden, the palette lets every change go by: shown again (Show Palettes shows it as a plain
+    // window) it fills itself from the front document.
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -132,6 +135,7 @@ private:
     ColorWell* addColorWell(QWidget* parent, const QString& wellName, const QString& buttonName, QToolButton*& button,
         std::function<void(QObject*)> action);
     void schedule(Refresh& refresh, const Notification& notification, bool requireAlive);
+    void startRefresh(Refresh& refresh, DocumentWindow* document);
     bool isDocumentShown(DocumentWindow* document) const;
     void reloadTable(QTableWidget* table);
     void tableItemChanged(QTableWidget* table, QTableWidgetItem* item);

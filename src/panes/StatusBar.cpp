@@ -122,6 +122,11 @@ bool StatusBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         _strip->setGeometry(0, 0, std::max(_view->width(), _strip->sizeHint().width()), _view->height());
+    // While hidden the bar lets every change go by, so what it still shows may be another item's.
+    if (watched == _view && event->type() == QEvent::Show) {
+        updateItemsStatistics();
+        updateFontInfoOnStatusbar();
+    }
     return QObject::eventFilter(watched, event);
 }
 

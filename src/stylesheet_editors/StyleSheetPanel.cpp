@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace ziv {
@@ -186,9 +187,17 @@ void StyleSheetPanel::doTermination()
 
 void StyleSheetPanel::show()
 {
+    const bool shown = isVisible();
     QWidget::show();
     raise();
     activateWindow();
+    if (shown)
+        updateEditor();
+}
+
+void StyleSheetPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
     updateEditor();
 }
 

@@ -44,6 +44,12 @@ protected:
     {
         BackgroundColorPalette::sharedInstance()->close();
         BorderPalette::sharedInstance()->close();
+        if (FilterPalette::exists())
+            FilterPalette::sharedInstance()->close();
+        // The stylesheet panel the Window menu opened keeps these defaults: they go with the test.
+        if (StyleSheetPanel::exists())
+            StyleSheetPanel::sharedInstance()->close();
+        StyleSheetPanel::setUserDefaults(nullptr);
         ApplicationShellTest::TearDown();
     }
     // The window's menu item of the action, validated as the menu shows it.
@@ -145,6 +151,47 @@ TEST_F(ApplicationCommands, HidePalettesPutsTheOpenOnesAwayAndShowPalettesBrings
     EXPECT_TRUE(colours->isVisible());
     EXPECT_TRUE(borders->isVisible());
     EXPECT_EQ(item("togglePalettesVisibility:")->text(), QStringLiteral("Hide Palettes"));
+}
+
+TEST_F(ApplicationCommands, TheStylesheetAndFilterPalettesOpenOnWhatIsInFrontNow)
+{
+    // The stylesheet panel shows the item at the cursor each time the Window menu opens it.
+    ControllerDocument& document = window->documentController();
+    ControllerItem* first = firstItem(*window);
+    document.addLower();
+    auto* second = static_cast<ControllerItem*>(first->lower());
+    ASSERT_TRUE(second);
+    StyleSheetPanel* stylesheets = nullptr;
+    for (ControllerItem* item : {first, second}) {
+        document.unselectAll();
+        document.setCursoredItemPointer(item->pointerDictionary());
+        ASSERT_TRUE(choose("editStylesheet:"));
+        stylesheets = StyleSheetPanel::sharedInstance();
+        ASSERT_TRUE(stylesheets->isVisible());
+        EXPECT_EQ(stylesheets->editingItem(), item) << (item == first ? "first" : "second");
+        EXPECT_TRUE(stylesheets->windowTitle().endsWith(QStringLiteral("(%1)").arg(window->displayName())))
+            << stylesheets->windowTitle().toStdString();
+        ASSERT_TRUE(choose("editStylesheet:"));
+        ASSERT_FALSE(stylesheets->isVisible());
+    }
+
+    // The filter palette's document list follows the window in front when the menu opens it again.
+    ASSERT_TRUE(choose("openFilterPalette:"));
+    FilterPalette* filters = FilterPalette::sharedInstance();
+    filters->selectSet(1);
+    filters->updateEditor();
+    EXPECT_TRUE(filters->windowTitle().endsWith(QStringLiteral("(%1)").arg(window->displayName())));
+    ASSERT_TRUE(choose("openFilterPalette:"));
+    ASSERT_FALSE(filters->isVisible());
+    DocumentWindow* other = frontNewUntitledDocument(*controller);
+    ASSERT_TRUE(other);
+    ASSERT_NE(other->displayName(), window->displayName());
+    window = other;
+    ASSERT_TRUE(choose("openFilterPalette:"));
+    ASSERT_TRUE(filters->isVisible());
+    EXPECT_TRUE(filters->windowTitle().endsWith(QStringLiteral("(%1)").arg(other->displayName())))
+        << filters->windowTitle().toStdString();
+    ASSERT_TRUE(choose("openFilterPalette:"));
 }
 
 TEST_F(ApplicationCommands, TheStyleSetCommandsOpenUntitledDocumentsAndTheOtherCommandsHaveHandlers)

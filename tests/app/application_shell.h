@@ -2,6 +2,8 @@
 // with every window's edits dropped at the end so that no question stops the teardown.
 #pragma once
 
+#include "../document_window/window_test_support.h"
+
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
 #include "app/ZivDocumentController.h"
@@ -74,6 +76,15 @@ public:
     ApplicationDelegate* delegate = nullptr;
     QStringList problems;
 };
+
+// Another untitled document, made and brought to the front; null when it could not be made.
+inline DocumentWindow* frontNewUntitledDocument(ZivDocumentController& controller)
+{
+    DocumentWindow* window = controller.openUntitledDocumentAndDisplay(true);
+    if (window)
+        activate(*window);
+    return window;
+}
 
 // Writes the archive of the value as the whole file, making its folder first.
 inline void writeArchive(const QString& path, const Value& root)

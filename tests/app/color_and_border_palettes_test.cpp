@@ -95,5 +95,21 @@ TEST_F(ColorAndBorderPalettes, TheWindowMenuOpensTheBorderPaletteOnTheFrontDocum
     EXPECT_FALSE(defaults->boolForKey(IsBoxPanelShownKey));
 }
 
+TEST_F(ColorAndBorderPalettes, ShowPalettesBringsTheBorderPaletteBackOnTheDocumentInFrontNow)
+{
+    choose("openBoxPanel:");
+    BorderPalette* palette = BorderPalette::sharedInstance();
+    ASSERT_EQ(palette->windowTitle(), QStringLiteral("Border (%1)").arg(window->displayName()));
+    choose("togglePalettesVisibility:");
+    ASSERT_FALSE(palette->isVisible());
+    DocumentWindow* other = frontNewUntitledDocument(*controller);
+    ASSERT_TRUE(other);
+    ASSERT_NE(other->displayName(), window->displayName());
+    window = other;
+    choose("togglePalettesVisibility:");
+    ASSERT_TRUE(palette->isVisible());
+    EXPECT_EQ(palette->windowTitle(), QStringLiteral("Border (%1)").arg(other->displayName()));
+}
+
 } // namespace
 } // namespace ziv::test

@@ -63,6 +63,48 @@ TEST(InformationPaletteCommand, TheWindowMenuItemOpensThePaletteOnTheFrontDocume
     EXPECT_FALSE(window->stylingServices()->isInformationPaletteVisible());
 }
 
+TEST(InformationPaletteCommand, ShowPalettesBringsItBackOnTheDocumentInFrontNow)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("test.defaults")));
+    const auto authored = [&home](const char* folder, const char* author) {
+        const Ref<Dictionary> properties
+            = Dictionary::create({{QStringLiteral("author"), Value(QString::fromLatin1(author))}});
+        QDir(home.path()).mkdir(QString::fromLatin1(folder));
+        return writePackage(home.filePath(QString::fromLatin1(folder)), 3,
+            Dictionary::create({{QStringLiteral("document.properties"), Value(properties)}}));
+    };
+    PaletteShell shell(defaults);
+    const auto choose = [](DocumentWindow* window, const char* action) {
+        QAction* item = window->menuItemWithAction(QString::fromLatin1(action));
+        ASSERT_NE(item, nullptr) << action;
+        window->validateMenu(qobject_cast<QMenu*>(item->parent()));
+        ASSERT_TRUE(item->isEnabled()) << action;
+        item->trigger();
+        QApplication::processEvents();
+    };
+    DocumentWindow* ann = shell.controller.openDocumentWithContentsOfFile(authored("ann", "Ann"), true);
+    ASSERT_NE(ann, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ann));
+    choose(ann, "openDocumentPropertiesPanel:");
+    InformationPalette* palette = InformationPalette::sharedInstance();
+    const auto author = [palette] { return palette->control<QLineEdit>(QStringLiteral("TEXT_author"))->text(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return author() == QStringLiteral("Ann"); }, 3000));
+
+    // Hidden with the other palettes while another document comes to the front, then shown again.
+    choose(ann, "togglePalettesVisibility:");
+    ASSERT_FALSE(palette->isVisible());
+    DocumentWindow* bob = shell.controller.openDocumentWithContentsOfFile(authored("bob", "Bob"), true);
+    ASSERT_NE(bob, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bob));
+    activate(*bob);
+    QTest::qWait(100);
+    choose(bob, "togglePalettesVisibility:");
+    ASSERT_TRUE(palette->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return author() == QStringLiteral("Bob"); }, 3000))
+        << author().toStdString();
+}
+
 TEST(InformationPaletteCommand, APaletteOpenAtQuitComesBackAtLaunch)
 {
     QTemporaryDir home;

@@ -3,6 +3,8 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/outlineview/QUR_columnHeaderView.h"
+#include "views/outlineview/QUR_columnView.h"
 
 #include <QClipboard>
 #include <QMenu>
@@ -207,6 +209,60 @@ TEST(DocumentWindowMenus, TheEditedMarkComesFromTheChangeCountAlone)
     QAction* save = window.menuItemWithAction(QStringLiteral("saveDocument:"));
     window.validateMenuItem(save);
     EXPECT_EQ(window.validateMenuItem(save), std::optional<bool>(true));
+}
+
+// Whether the first editor pane shows its column header: above the rows, which start below it.
+bool columnHeaderShown(DocumentWindow& window)
+{
+    QUR_columnView* pane = window.viewController().paneOf(paneOf(window));
+    if (!pane)
+        return false;
+    const QRect header = pane->columnHeaderView()->geometry();
+    return header.y() == 0 && header.height() > 0 && pane->docScrollView()->y() >= header.bottom();
+}
+
+TEST(DocumentWindowMenus, TheColumnMenuShowsAndHidesTheColumnHeader)
+{
+    OpenWindow open(QString {});
+    DocumentWindow& window = showActive(open);
+    // A new document shows the header for two or more columns: it has one.
+    EXPECT_FALSE(columnHeaderShown(window));
+    const auto choose = [&window](const char* action, int tag) {
+        QAction* item = window.menuItemWithAction(QString::fromLatin1(action), tag);
+        ASSERT_NE(item, nullptr) << action << " " << tag;
+        const std::optional<bool> valid = window.validateMenuItem(item);
+        ASSERT_TRUE(!valid || *valid) << action << " " << tag << " is disabled";
+        UserEventScope event {EventState {}};
+        item->trigger();
+    };
+    struct Step {
+        const char* action;
+        int tag;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"addColumn:", 3, true}, // a number column: two columns
+        {"setColumnHeaderDisplayMode:", 0, false},
+        {"setColumnHeaderDisplayMode:", 1, true},
+        {"setColumnHeaderDisplayMode:", 0, false},
+        {"setColumnHeaderDisplayMode:", -1, true},
+        {"undo:", 0, false}, // the number column goes again
+        {"setColumnHeaderDisplayMode:", 1, true},
+    };
+    for (const Step& step : steps) {
+        choose(step.action, step.tag);
+        QApplication::processEvents();
+        EXPECT_EQ(columnHeaderShown(window), step.shown) << step.action << " " << step.tag;
+    }
+}
+
+TEST(DocumentWindowMenus, ADocumentSavedWithItsColumnHeaderShownOpensWithIt)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(
+        dir.path(), 3, Dictionary::create({{QStringLiteral("document.column_display_mode"), Value(1)}})));
+    DocumentWindow& window = showActive(open);
+    EXPECT_TRUE(columnHeaderShown(window));
 }
 
 } // namespace

@@ -120,6 +120,21 @@ TEST(FindPanel, StringsAndOptionsAreKeptInTheDefaultsAtQuit)
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("global.isFindPanelShown")));
 }
 
+TEST(FindPanel, EscapeClosesItFromEitherFieldAndTheWindowsTakeItsStrings)
+{
+    FindPanelFixture f;
+    for (QLineEdit* field : {f.panel.findField(), f.panel.replaceField()}) {
+        f.panel.show();
+        ASSERT_TRUE(f.panel.isVisible());
+        f.panel.setFindStringToPanel(QStringLiteral("fig"));
+        field->setFocus();
+        f.client.findStrings.clear();
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(f.panel.isVisible()) << field->objectName().toStdString();
+        EXPECT_EQ(f.client.findStrings, QStringList {QStringLiteral("fig")});
+    }
+}
+
 TEST(FindPanel, ThereIsOnlyOne)
 {
     FindPanel* first = FindPanel::sharedInstance();

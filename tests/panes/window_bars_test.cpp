@@ -274,5 +274,32 @@ TEST(StatusBarInWindow, AClickShowsTheItemsFiguresAndASelectionTheirSum)
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_clone"))->text(), QString());
 }
 
+TEST(StatusBarInWindow, ShownAgainItShowsTheItemEditedMeanwhile)
+{
+    BarsWindow w(3, showing({"window.show_statusbar"}), &WindowBars::shared());
+    StatusBar* status = WindowBars::statusBarOf(w.window().statusBarView()->findChild<QWidget*>(QStringLiteral("StatusBar")));
+    ASSERT_NE(status, nullptr);
+    clickIntoText(w.window(), itemNamed(w.window(), QStringLiteral("item 1")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    runDeferredPasses();
+    ASSERT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("6"));
+    ASSERT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QStringLiteral("0031"));
+
+    // Hidden from the Window menu, another item edited, shown again.
+    chooseFromMenu(w.window(), QStringLiteral("toggleStatusbarStatus:"));
+    ASSERT_FALSE(status->view()->isVisible());
+    clickIntoText(w.window(), itemNamed(w.window(), QStringLiteral("item 2")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    runDeferredPasses();
+    chooseFromMenu(w.window(), QStringLiteral("toggleStatusbarStatus:"));
+    ASSERT_TRUE(status->view()->isVisible());
+    runDeferredPasses();
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("9"));
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QStringLiteral("0063"));
+}
+
 } // namespace
 } // namespace ziv::test
