@@ -648,7 +648,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
     _ownLabelPending = false;
-    const std::uint16_t laidOutAt = std::exchange(_laidOutAtFamilyChange, 0);
+    _laidOutAtFamilyChange = 0;
     setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
     auto labelValue = [&]() -> Value {
@@ -701,7 +701,6 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
             }
         }
     }
-    keepLaidOutIfLabelKept(laidOutAt, laidOutLabel);
     noteLabelFrameMade(laidOutLabel);
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
@@ -709,10 +708,11 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
 
 void OutlineViewItemCell::keepLaidOutIfLabelKept(std::uint16_t laidOutAt, QSizeF laidOutLabel)
 {
-    // A row lays itself out from its label's size alone (a frame of no size is no label, a
-    // label of any text has a size): labelled again to the same size, its frames without bias
-    // are those it has. Counted as changed, every row of a family labelled again (the top
-    // item's 100,000 after any change that makes labels stale) was laid out again.
+    // A row lays itself out from its label's size (a frame of no size is no label): its
+    // handle's frame taken again as it was, its frames without bias are those it has. Counted as
+    // changed, every row of a family of handles labelled again (the top item's 100,000 after any
+    // change that makes labels stale) was laid out again. A label made from its text is left to
+    // count as changed: its number and prefix place the rows below it.
     if (_labelFrame.size() == laidOutLabel)
         _laidOutAtFamilyChange = laidOutAt;
 }

@@ -613,7 +613,7 @@ private:
     void takeLabelFrameAhead(bool handle);
     // Marks the row to be laid out again where labelling changed its label's frame from `laidOut`.
     void noteLabelFrameMade(QSizeF laidOut);
-    // Gives the row back the count it was laid out at where its label kept the size it had.
+    // Gives the row back the count it was laid out at where its handle's frame kept its size.
     void keepLaidOutIfLabelKept(std::uint16_t laidOutAt, QSizeF laidOutLabel);
     // Makes the label left to be made, numbered on from the sibling above.
     void makePendingLabel();
