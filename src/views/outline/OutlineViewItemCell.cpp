@@ -648,7 +648,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
     _ownLabelPending = false;
-    _laidOutAtFamilyChange = 0;
+    const std::uint16_t laidOutAt = std::exchange(_laidOutAtFamilyChange, 0);
     setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
     auto labelValue = [&]() -> Value {
@@ -701,6 +701,8 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
             }
         }
     }
+    if (handle)
+        keepLaidOutIfLabelKept(laidOutAt, laidOutLabel);
     noteLabelFrameMade(laidOutLabel);
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
