@@ -382,9 +382,17 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
                            : !topFamily && !parent->entersChildren(showInvisible))
                 continue;
             for (OutlineItem* member = attributes ? parent->attribute() : parent->child(); member;
-                 member = member->lower())
-                static_cast<ControllerItem*>(member)->recursiveCollectDisplayedItemsArray(
-                    collected, member, showInvisible);
+                 member = member->lower()) {
+                auto* row = static_cast<ControllerItem*>(member);
+                // A row without rows below it is its own walk: one walk set up per row of the top
+                // item's 100,000 cost more than reading them.
+                if (!member->child() && !member->attribute()) {
+                    if (row->isShownFor(showInvisible))
+                        collected.push_back(row);
+                } else {
+                    row->recursiveCollectDisplayedItemsArray(collected, member, showInvisible);
+                }
+            }
         }
     }
     PointerSet seen(collected.size());
