@@ -347,40 +347,72 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         // A row left out of the change whose family's widths changed before it was read above
         // (its new sibling's label made with its cell), or whose own label was made again,
         // has its family laid out again with it.
+        // The widths are summed first and set once: set to nothing and raised again, a family
+        // whose widths came out as they were counted two changes, and every row of it not in the
+        // change (the top item's 100,000 rows after a paste below them) was laid out again.
         bool stale = false;
         if (parent->child()) {
-            layout->setMaxLabelWidth(parent, 0.0f);
-            layout->setMaxCheckboxWidth(parent, 0.0f);
+            float widestLabel = 0.0f;
+            float widestCheckbox = 0.0f;
             for (OutlineItem* child = parent->child(); child; child = child->lower()) {
                 auto* childItem = static_cast<ControllerItem*>(child);
-                layout->updateMaxLabelWidth(parent, float(layout->labelFrame(childItem).width()));
-                layout->updateMaxCheckboxWidth(parent, float(layout->checkboxFrame(childItem).width()));
+                widestLabel = std::max(widestLabel, float(layout->labelFrame(childItem).width()));
+                widestCheckbox = std::max(widestCheckbox, float(layout->checkboxFrame(childItem).width()));
                 if (!stale && !wholeOutline && !listed.contains(child))
                     stale = !layout->laidOutWithItsFamily(childItem);
             }
+            layout->setMaxLabelWidth(parent, widestLabel);
+            layout->setMaxCheckboxWidth(parent, widestCheckbox);
         }
         if (parent->attribute()) {
-            layout->setMaxCheckboxWidthForAttributes(parent, 0.0f);
+            float widest = 0.0f;
             for (OutlineItem* attribute = parent->attribute(); attribute; attribute = attribute->lower())
-                layout->updateMaxCheckboxWidthForAttributes(
-                    parent, float(layout->checkboxFrame(static_cast<ControllerItem*>(attribute)).width()));
+                widest = std::max(widest, float(layout->checkboxFrame(static_cast<ControllerItem*>(attribute)).width()));
+            layout->setMaxCheckboxWidthForAttributes(parent, widest);
         }
-        if (stale || layout->maxLabelWidth(parent) != label || layout->maxCheckboxWidth(parent) != checkbox
-            || layout->maxCheckboxWidthForAttributes(parent) != attributeCheckbox)
-            parent->recursiveCollectDisplayedItemsArray(collected, parent, showInvisible);
+        if (!stale && layout->maxLabelWidth(parent) == label && layout->maxCheckboxWidth(parent) == checkbox
+            && layout->maxCheckboxWidthForAttributes(parent) == attributeCheckbox)
+            continue;
+        collected.push_back(parent);
+        // The rows of the family, from each member: the top item's are listed whether it is
+        // expanded or not, and a walk from it did not reach them.
+        const bool topFamily = !parent->parentStored() && !parent->attributeParentStored();
+        for (const bool attributes : {false, true}) {
+            if (attributes ? !parent->entersAttributes(showInvisible)
+                           : !topFamily && !parent->entersChildren(showInvisible))
+                continue;
+            for (OutlineItem* member = attributes ? parent->attribute() : parent->child(); member;
+                 member = member->lower()) {
+                auto* row = static_cast<ControllerItem*>(member);
+                // A row without rows below it is its own walk: one walk set up per row of the top
+                // item's 100,000 cost more than reading them.
+                if (!member->child() && !member->attribute()) {
+                    if (row->isShownFor(showInvisible))
+                        collected.push_back(row);
+                } else {
+                    row->recursiveCollectDisplayedItemsArray(collected, member, showInvisible);
+                }
+            }
+        }
     }
     PointerSet seen(collected.size());
     std::vector<OutlineItem*> shown;
-    for (ControllerItem* item : collected)
-        if (item->isShown() && seen.insert(item))
-            shown.push_back(item);
+    // A top item is no row: the root hidden, it collects the rows of its family only.
+    bool hiddenRow = false;
+    for (ControllerItem* item : collected) {
+        if (item->isShown()) {
+            if (seen.insert(item))
+                shown.push_back(item);
+        } else if (item->parentStored() || item->attributeParentStored()) {
+            hiddenRow = true;
+        }
+    }
     // Nothing beyond the changed rows where no family needs its rows laid out again: their own
-    // layout is the whole of it. A family to lay out whose rows a walk from its parent does not
-    // reach (the top item's where it is not expanded, as a new document's is not), and an outline
-    // labelled whole, whose families other than those above were not compared, take a pass over
-    // every row.
+    // layout is the whole of it. Rows to lay out of which none shows (under a collapsed item),
+    // and an outline labelled whole, whose families other than those above were not compared,
+    // take a pass over every row.
     if (shown.empty())
-        return collected.empty() && !wholeOutline;
+        return !hiddenRow && !wholeOutline;
     outline().addChangedItems(shown);
     return true;
 }

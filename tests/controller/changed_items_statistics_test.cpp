@@ -6,7 +6,11 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 
+#include <algorithm>
+#include <functional>
 #include <random>
+#include <set>
+#include <string>
 
 namespace ziv::test {
 
@@ -188,8 +192,114 @@ TEST(ChangedItemStatistics, TopRowsWidenedAreLaidOutAgainThoughTheTopItemIsNotEx
 
     f.child("root", "r10");
     f.relayout();
-    EXPECT_FALSE(c.updateLayoutForChangedItems({f["r10"]})) << "a pass over every row";
+    EXPECT_TRUE(c.updateLayoutForChangedItems({f["r10"]}));
     EXPECT_EQ(f.owner.layout.maxLabelWidth(f.root), 14.0f);
+    const std::vector<OutlineItem*> listed = f.document->outline().changedItems();
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), f["r" + std::to_string(i)]), listed.end()) << "r" << i;
+}
+
+namespace {
+
+// root: r1 to r7, P with p1 to p9, and Q collapsed with q1, whose children are q11 to q19; every
+// row labelled with the change that made it. Heading numbers are one digit wide throughout.
+void setUpFamiliesToLayOut(ControllerFixture& f, bool topExpanded)
+{
+    f.root->setObjectDirectly(topExpanded, QStringLiteral("expand"), FieldItem);
+    f.children("root", "r", 7);
+    f.child("root", "P");
+    f.children("P", "p", 9);
+    f.child("root", "Q");
+    f.child("Q", "q1");
+    f.children("q1", "q1", 9);
+    f["Q"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
+    f.relayout();
+    std::vector<ControllerItem*> all;
+    for (OutlineItem* item : f.document->outline().items())
+        if (item != f.root)
+            all.push_back(static_cast<ControllerItem*>(item));
+    f.controller->updateLayoutForChangedItems(all);
+    f.document->outline().clearChangedItemsList();
+}
+
+std::set<std::string> changedRowNames(ControllerFixture& f)
+{
+    std::set<std::string> names;
+    const std::vector<OutlineItem*> changed = f.document->outline().changedItems();
+    for (const auto& [name, item] : f.byName)
+        if (std::find(changed.begin(), changed.end(), item) != changed.end())
+            names.insert(name);
+    return names;
+}
+
+std::set<std::string> named(const std::string& prefix, int from, int to)
+{
+    std::set<std::string> names;
+    for (int i = from; i <= to; ++i)
+        names.insert(prefix + std::to_string(i));
+    return names;
+}
+
+std::set<std::string> operator+(std::set<std::string> one, const std::set<std::string>& other)
+{
+    one.insert(other.begin(), other.end());
+    return one;
+}
+
+} // namespace
+
+// After a change, a family whose widths changed, or one of whose rows left out of the change was
+// not laid out with them, has its shown rows listed to be laid out again, each member's rows below
+// it too: the top item's whether it is expanded or not. Only rows to lay out of which none shows
+// ask for a pass over every row (false).
+TEST(ChangedItemStatistics, RowsOfFamiliesToLayOutAgainAreListed)
+{
+    const std::set<std::string> topRows = named("r", 1, 7) + std::set<std::string> {"P", "Q"} + named("p", 1, 9);
+    const struct {
+        const char* name;
+        bool topExpanded;
+        std::function<std::vector<ControllerItem*>(ControllerFixture&)> change;
+        bool answer;
+        std::set<std::string> listed;
+    } cases[] = {
+        {"a tenth row under the collapsed top item widens its rows' labels", false,
+            [](ControllerFixture& f) { return std::vector<ControllerItem*> {f.child("root", "r10")}; }, true,
+            topRows + std::set<std::string> {"r10"}},
+        {"a tenth row under the expanded top item widens its rows' labels", true,
+            [](ControllerFixture& f) { return std::vector<ControllerItem*> {f.child("root", "r10")}; }, true,
+            topRows + std::set<std::string> {"r10"}},
+        {"a top row not laid out with its family", false,
+            [](ControllerFixture& f) {
+                f.owner.layout.notLaidOutWithFamily.insert(f["r3"]);
+                return std::vector<ControllerItem*> {f["r5"]};
+            },
+            true, topRows},
+        {"a row changed whose family keeps its widths", false,
+            [](ControllerFixture& f) { return std::vector<ControllerItem*> {f["r5"]}; }, true, {}},
+        {"a first row given to a row without children, in the change with it", false,
+            [](ControllerFixture& f) { return std::vector<ControllerItem*> {f.child("r2", "x1")}; }, true,
+            {"r2", "x1"}},
+        {"a tenth row of a family under a collapsed row: the row shows", false,
+            [](ControllerFixture& f) {
+                f.children("Q", "extra", 9);
+                std::vector<ControllerItem*> added;
+                for (int i = 1; i <= 9; ++i)
+                    added.push_back(f["extra" + std::to_string(i)]);
+                return added;
+            },
+            true, {"Q"}},
+        {"a tenth row of a family none of whose rows shows", false,
+            [](ControllerFixture& f) { return std::vector<ControllerItem*> {f.child("q1", "q110")}; }, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        setUpFamiliesToLayOut(f, c.topExpanded);
+        const std::vector<ControllerItem*> changed = c.change(f);
+        f.relayout();
+        EXPECT_EQ(f.controller->updateLayoutForChangedItems(changed), c.answer);
+        EXPECT_EQ(changedRowNames(f), c.listed);
+    }
 }
 
 namespace {

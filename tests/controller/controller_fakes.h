@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,9 @@ public:
         return QRectF(0.0, 0.0, item->hasCheckbox() ? 12.0 : 0.0, 12.0);
     }
     void updateCheckboxSize(ControllerItem* item) override { checkboxUpdates.push_back(item); }
+    // Rows not laid out with their family's widths as they stand (every other row is).
+    std::set<const ControllerItem*> notLaidOutWithFamily;
+    bool laidOutWithItsFamily(ControllerItem* item) const override { return !notLaidOutWithFamily.contains(item); }
     float maxLabelWidth(ControllerItem* item) const override { return valueIn(maxLabel, item); }
     void setMaxLabelWidth(ControllerItem* item, float width) override { maxLabel[item] = width; }
     float maxCheckboxWidth(ControllerItem* item) const override { return valueIn(maxCheckbox, item); }

@@ -15,6 +15,7 @@
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -121,15 +122,16 @@ void expectSameRows(const InsertedRowsSeen& one, const InsertedRowsSeen& other, 
 
 // A numbered family, a family in a larger type with a note and larger handles, a collapsed family,
 // then a long run of rows of handles under the top item, some with a child, one with a checkbox.
-// Past a thousand changed rows, the rows off screen are not measured after a step.
-QString writeInsertedRowsTree(const QString& folder)
+// Past a thousand changed rows, the rows off screen are not measured after a step. The top item
+// is expanded, or not (as in a new document: its rows show all the same).
+QString writeInsertedRowsTree(const QString& folder, bool topExpanded = true)
 {
     std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2},
         {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}};
     for (int i = 1; i <= 1300; ++i)
         rows.emplace_back(QStringLiteral("p%1").arg(i), i % 9 == 0 ? 2 : 1);
     rows.emplace_back(QStringLiteral("end"), 1);
-    return writeTree(folder, rows, {QStringLiteral("shut")}, {QStringLiteral("p3")});
+    return writeTree(folder, rows, {QStringLiteral("shut")}, {QStringLiteral("p3")}, topExpanded);
 }
 
 Ref<Dictionary> wholeFamilyRule(const QString& format, const Value& value)
@@ -187,15 +189,22 @@ TEST(InsertedRowsRoutes, RowsPutInAtOnceAreLaidOutAndLabelledAsAFullPassAndAlike
         GTEST_SKIP() << "no clipboard";
     const InsertedRowsRoutesRestored restore;
     QTemporaryDir folder;
-    const QString path = writeInsertedRowsTree(folder.path());
-    ASSERT_FALSE(path.isEmpty());
+    for (const char* sub : {"expanded", "collapsed"})
+        QDir(folder.path()).mkpath(QString::fromLatin1(sub));
+    const QString expandedTop = writeInsertedRowsTree(folder.path() + QStringLiteral("/expanded"));
+    const QString collapsedTop = writeInsertedRowsTree(folder.path() + QStringLiteral("/collapsed"), false);
+    ASSERT_FALSE(expandedTop.isEmpty());
+    ASSERT_FALSE(collapsedTop.isEmpty());
     // `copied` pasted after `place`, or with no copy `deleted` deleted; then each undone and redone
-    // twice.
+    // twice. Under a top item not expanded, the rows of its family are not reached from it: a
+    // step that widens or narrows them (the larger handles deleted and brought back) lays them
+    // out from each row, where a step that leaves its widths as they were lays out its own rows.
     const struct {
         const char* name;
         QStringList copied;
         const char* place;
         QStringList deleted;
+        bool topCollapsed = false;
     } cases[] = {
         {"the rows of handles and the styled families, pasted after the last row",
             QStringList {"a", "b", "shut"} + handleRows(1, 1300), "end", {}},
@@ -210,13 +219,19 @@ TEST(InsertedRowsRoutes, RowsPutInAtOnceAreLaidOutAndLabelledAsAFullPassAndAlike
             QStringList {"b"} + handleRows(1, 1300, 2)},
         {"every row under the top item, deleted", {}, nullptr,
             QStringList {"a", "b", "shut", "c", "end"} + handleRows(1, 1300)},
+        {"the rows of handles and the styled families, pasted after the last row of a collapsed top item",
+            QStringList {"a", "b", "shut"} + handleRows(1, 1300), "end", {}, true},
+        {"the family with the larger handles and every other row of handles, deleted under a collapsed top item",
+            {}, nullptr, QStringList {"b"} + handleRows(1, 1300, 2), true},
+        {"every row under a collapsed top item, deleted", {}, nullptr,
+            QStringList {"a", "b", "shut", "c", "end"} + handleRows(1, 1300), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectBothRoutesAlike(
             [&](bool quick) {
                 std::vector<InsertedRowsSeen> seen;
-                RouteWindow w(path, quick, setInsertedRowsRoutes);
+                RouteWindow w(c.topCollapsed ? collapsedTop : expandedTop, quick, setInsertedRowsRoutes);
                 if (!w.open->opened)
                     return seen;
                 w.run(styleInsertedRowsTree);

@@ -143,7 +143,7 @@ inline QString writePackage(const QString& folder, int count, const Ref<Dictiona
 // A package of items named by the entries, each at its level (1 under the top item); every
 // parent is expanded unless its name is in `collapsed`; the items named in `checkboxes` have one.
 inline QString writeTree(const QString& folder, const std::vector<std::pair<QString, int>>& rows,
-    const QStringList& collapsed = {}, const QStringList& checkboxes = {})
+    const QStringList& collapsed = {}, const QStringList& checkboxes = {}, bool topExpanded = true)
 {
     OutlinerDocument owner;
     owner.setCopiedDefaults(Dictionary::create());
@@ -165,7 +165,7 @@ inline QString writeTree(const QString& folder, const std::vector<std::pair<QStr
         lastAt[size_t(level)] = item.get();
     }
     for (OutlineItem* item : outline.items()) {
-        if (item->child() && !collapsed.contains(textOf(item)))
+        if (item->child() && !collapsed.contains(textOf(item)) && (topExpanded || item != outline.topItem()))
             item->setObject(Value(true), QStringLiteral("expand"), FieldItem);
         if (checkboxes.contains(textOf(item)))
             item->setObject(Value(true), QStringLiteral("checkbox"), FieldItem);

@@ -144,6 +144,7 @@ void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
     if (f.text.x() != _textFrameNoBias.x() || f.statusIndicator.x() != _statusIndicatorFrameNoBias.x())
         noteFamilyChanged();
     const OutlineViewItemCell* owner = ownerCell();
+    ++t_familyCountsTaken;
     _laidOutAtFamilyChange = owner && !owner->_standIn
         ? std::uint16_t(owner->_familyChanges | (_theItem && _theItem->child() ? 0x8000 : 0))
         : 0;

@@ -648,7 +648,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
     _ownLabelPending = false;
-    _laidOutAtFamilyChange = 0;
+    const std::uint16_t laidOutAt = std::exchange(_laidOutAtFamilyChange, 0);
     setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
     auto labelValue = [&]() -> Value {
@@ -701,9 +701,22 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
             }
         }
     }
+    if (handle)
+        keepLaidOutIfLabelKept(laidOutAt, laidOutLabel);
     noteLabelFrameMade(laidOutLabel);
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
+}
+
+void OutlineViewItemCell::keepLaidOutIfLabelKept(std::uint16_t laidOutAt, QSizeF laidOutLabel)
+{
+    // A row lays itself out from its label's size (a frame of no size is no label): its
+    // handle's frame taken again as it was, its frames without bias are those it has. Counted as
+    // changed, every row of a family of handles labelled again (the top item's 100,000 after any
+    // change that makes labels stale) was laid out again. A label made from its text is left to
+    // count as changed: its number and prefix place the rows below it.
+    if (_labelFrame.size() == laidOutLabel)
+        _laidOutAtFamilyChange = laidOutAt;
 }
 
 void OutlineViewItemCell::noteLabelFrameMade(QSizeF laidOut)
@@ -862,11 +875,12 @@ void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
 {
     label_refresh::MadeLabelKept::forget();
     // As updateLabelSizeWithNumber leaves the cell for a handle or no label.
-    _laidOutAtFamilyChange = 0;
+    const std::uint16_t laidOutAt = std::exchange(_laidOutAtFamilyChange, 0);
     setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
     const QSizeF laidOutLabel = _labelFrame.size();
     _labelFrame.setSize(handle ? QSizeF(_metrics->tabSize, _metrics->tabSize) : QSizeF(0, 0));
+    keepLaidOutIfLabelKept(laidOutAt, laidOutLabel);
     noteLabelFrameMade(laidOutLabel);
     _headingBaseline = 0;
     _ownLabelPending = true;
@@ -886,6 +900,7 @@ void OutlineViewItemCell::updateLabelsOfChildren()
     label_refresh::MadeLabelKept::forget();
     // Making a label that was already due changes no item that a save would write.
     const ModificationRecordingPause measuringOnly;
+    const FamilyWidthsKept widthsKept(*this);
     if (!_theItem->parentStored() && !_theItem->attributeParentStored())
         updateLabelSizeWithNumber(0, QString());
     setFamilyWidth(_maxLabelWidth, 0);
@@ -1256,6 +1271,21 @@ void OutlineViewItemCell::noteFamilyChanged()
         for (OutlineItem* member = first; member; member = member->lower())
             if (OutlineViewItemCell* cell = existingCellOf(member))
                 cell->_laidOutAtFamilyChange = 0;
+}
+
+OutlineViewItemCell::FamilyWidthsKept::FamilyWidthsKept(OutlineViewItemCell& cell)
+    : _cell(cell), _label(cell._maxLabelWidth), _checkbox(cell._maxCheckboxWidth),
+      _attributeCheckbox(cell._maxCheckboxWidthForAttributes), _countsTaken(t_familyCountsTaken),
+      _changes(cell._familyChanges)
+{
+}
+
+OutlineViewItemCell::FamilyWidthsKept::~FamilyWidthsKept()
+{
+    // A count passed by a row laid out in between could be given again to other widths.
+    if (t_familyCountsTaken == _countsTaken && _cell._maxLabelWidth == _label && _cell._maxCheckboxWidth == _checkbox
+        && _cell._maxCheckboxWidthForAttributes == _attributeCheckbox)
+        _cell._familyChanges = _changes;
 }
 
 bool OutlineViewItemCell::laidOutWithItsFamily() const

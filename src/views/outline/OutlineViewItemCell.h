@@ -559,6 +559,24 @@ private:
     // Counts a change of what the family's rows are laid out from without bias: its widths, or
     // the place of the parent's own parts.
     void noteFamilyChanged();
+    // The family's widths and count of changes before a labelling that sets its widths afresh
+    // (to nothing, then raised by each row): when they come out as they were and no row was laid
+    // out from the counts between, the count is put back, and the rows stay laid out with their
+    // family. Counted as two changes, every row of a family relabelled unchanged (100,000 rows
+    // under the top item) was laid out again by the next pass.
+    class FamilyWidthsKept {
+    public:
+        explicit FamilyWidthsKept(OutlineViewItemCell& cell);
+        ~FamilyWidthsKept();
+        FamilyWidthsKept(const FamilyWidthsKept&) = delete;
+        FamilyWidthsKept& operator=(const FamilyWidthsKept&) = delete;
+
+    private:
+        OutlineViewItemCell& _cell;
+        const float _label, _checkbox, _attributeCheckbox;
+        const std::uint64_t _countsTaken;
+        const std::uint16_t _changes;
+    };
 
     // Metrics and the widest checkboxes of the children, for a new cell or a stand-in.
     void readMetricsAndChildCheckboxes();
@@ -593,6 +611,8 @@ private:
     void takeLabelFrameAhead(bool handle);
     // Marks the row to be laid out again where labelling changed its label's frame from `laidOut`.
     void noteLabelFrameMade(QSizeF laidOut);
+    // Gives the row back the count it was laid out at where its handle's frame kept its size.
+    void keepLaidOutIfLabelKept(std::uint16_t laidOutAt, QSizeF laidOutLabel);
     // Makes the label left to be made, numbered on from the sibling above.
     void makePendingLabel();
     OutlineViewItemCell* ownerCell() const;
@@ -674,6 +694,8 @@ public:
 private:
     const Metrics* _metrics = &noMetrics;
     static inline thread_local std::uint64_t t_rowLayoutChanges = 0;
+    // How many rows took their owner's count of family changes (see FamilyWidthsKept).
+    static inline thread_local std::uint64_t t_familyCountsTaken = 0;
     static inline std::uint64_t s_rowsStackedInRuns = 0;
     // The row's own frames as setting its frame leaves them: its family's frame starts afresh
     // below it, empty, and grows as the rows below are stacked.

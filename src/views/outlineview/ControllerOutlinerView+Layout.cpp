@@ -824,13 +824,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
             onlyChanged = false;
     }
     if (onlyChanged) {
-        std::sort(toMeasure.begin(), toMeasure.end(), [](ControllerItem* a, ControllerItem* b) {
-            return a->visibleSerialNumber() < b->visibleSerialNumber();
-        });
         // A command on many items changes more rows than any screen shows: beyond a few hundred
-        // they keep their height as an estimate and are measured as they come into view.
+        // they keep their height as an estimate and are measured as they come into view. Only
+        // rows measured are put in order: sorting the 100,000 rows of a paste took longer than
+        // forgetting them.
         constexpr size_t MaxChangedRowsMeasured = 1000;
         if (toMeasure.size() <= MaxChangedRowsMeasured) {
+            std::sort(toMeasure.begin(), toMeasure.end(), [](ControllerItem* a, ControllerItem* b) {
+                return a->visibleSerialNumber() < b->visibleSerialNumber();
+            });
             for (ControllerItem* item : toMeasure)
                 measureRow(item, _layoutWidth);
         } else {
