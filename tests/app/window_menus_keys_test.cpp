@@ -4,7 +4,10 @@
 
 #include "app/ShortcutManager.h"
 
+#include <algorithm>
+
 #include <QMenu>
+#include <QPointer>
 #include <QMenuBar>
 #include <QTest>
 
@@ -39,20 +42,25 @@ TEST_F(WindowMenuKeysTest, ClosingTheWindowWhoseMenusHoldTheKeysHandsThemToAnOpe
         ASSERT_NE(holding, nullptr);
         DocumentWindow* closing = windows[size_t(c.closing)];
         const bool closingHolds = keyMenuOf(closing) == holding;
+        // The next case starts once every window of this one is gone, its menus with it.
+        std::vector<QPointer<DocumentWindow>> closed(windows.begin(), windows.end());
         closing->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
         closing->close();
         windows.erase(windows.begin() + c.closing);
-        QTRY_VERIFY(shortcuts->mainMenu() != holding || !closingHolds);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed[size_t(c.closing)].isNull(); }, 10000));
         // The keys stay with a window still open: the one they were on, else the next.
-        QTRY_VERIFY(shortcuts->mainMenu() != nullptr);
         EXPECT_TRUE(shortcuts->mainMenu() == keyMenuOf(windows[0]) || shortcuts->mainMenu() == keyMenuOf(windows[1]));
-        if (!closingHolds)
+        if (!closingHolds) {
             EXPECT_EQ(shortcuts->mainMenu(), holding);
+        }
         for (DocumentWindow* window : windows) {
             window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
             window->close();
         }
-        QTRY_VERIFY(controller->documents().empty());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(closed.begin(), closed.end(), [](const QPointer<DocumentWindow>& w) { return w.isNull(); }); },
+            10000));
+        EXPECT_EQ(shortcuts->mainMenu(), nullptr);
     }
 }
 
