@@ -62,8 +62,8 @@ UserDefaults& ShortcutManager::defaults() const
 void ShortcutManager::createDefaultMenuDictionary()
 {
     _keyDict->removeAllObjects();
-    if (_mainMenu)
-        recursiveCreateMenuDictWithMenus(_mainMenu);
+    if (QMenu* menu = mainMenu())
+        recursiveCreateMenuDictWithMenus(menu);
     createLookupDictionaryForEditor();
 }
 
@@ -111,12 +111,12 @@ void ShortcutManager::setCustomizedMenuWithNumber(int number)
 void ShortcutManager::applyMenuDictionary(const Ref<Dictionary>& menuDictionary)
 {
     _customizedMenuLookupArray.clear();
-    if (_mainMenu)
-        recursiveApplyMenuWithDict(_mainMenu, menuDictionary);
+    if (QMenu* menu = mainMenu())
+        recursiveApplyMenuWithDict(menu, menuDictionary);
     _recordingLookups = false;
-    for (const QPointer<QMenu>& menu : _windowMenus)
+    for (const QPointer<QObject>& menu : _windowMenus)
         if (menu && menu != _mainMenu)
-            recursiveApplyMenuWithDict(menu, menuDictionary);
+            recursiveApplyMenuWithDict(static_cast<QMenu*>(menu.data()), menuDictionary);
     _recordingLookups = true;
     createLookupDictionaryForEditor();
 }
@@ -126,8 +126,13 @@ void ShortcutManager::attachWindowMenu(QMenu* menu)
     if (!menu)
         return;
     _windowMenus.emplace_back(menu);
-    QObject::connect(menu, &QObject::destroyed, &_menuGuard, [this] {
-        std::erase_if(_windowMenus, [](const QPointer<QMenu>& each) { return each.isNull(); });
+    QObject::connect(menu, &QObject::destroyed, &_menuGuard, [this](QObject* gone) {
+        // Told from the menu's destructor, before the handles to it are cleared: it is left out
+        // by its address, or a closing main menu would stay the main menu and take the keys
+        // with it.
+        std::erase_if(_windowMenus, [gone](const QPointer<QObject>& each) { return each.isNull() || each == gone; });
+        if (_mainMenu == gone)
+            _mainMenu = nullptr;
         if (_mainMenu || _windowMenus.empty())
             return;
         // The main menu's window closed: the next window's menu takes its key sequences.
@@ -341,7 +346,8 @@ QAction* ShortcutManager::getIDofMenuItem(Responder* target, const QString& acti
         }
         return nullptr;
     };
-    return _mainMenu ? find(_mainMenu) : nullptr;
+    QMenu* const menu = mainMenu();
+    return menu ? find(menu) : nullptr;
 }
 
 } // namespace ziv

@@ -44,7 +44,7 @@ public:
 
     // The main menu: a menu whose items are the menus of the menu bar. Not owned.
     void setMainMenu(QMenu* mainMenu) { _mainMenu = mainMenu; }
-    QMenu* mainMenu() const { return _mainMenu; }
+    QMenu* mainMenu() const { return static_cast<QMenu*>(_mainMenu.data()); }
     // Every document window has a menu bar of its own: each is attached as it is made and shows
     // the active set's keys. The first attached (while it lives) is the main menu, whose items
     // the built-in set is read from and the key sequences fire. Not owned.
@@ -103,8 +103,10 @@ private:
     UserDefaults& defaults() const;
 
     UserDefaults* _defaults;
-    QPointer<QMenu> _mainMenu;
-    std::vector<QPointer<QMenu>> _windowMenus;
+    // Held as objects: a menu tells of its end from its destructor, when it is a menu no more
+    // and the handles to it are not yet cleared; there it is compared, never cast or read.
+    QPointer<QObject> _mainMenu;
+    std::vector<QPointer<QObject>> _windowMenus;
     // The lookups are recorded for the main menu's items only.
     bool _recordingLookups = true;
     QObject _menuGuard;

@@ -263,8 +263,9 @@ template<class MakeDate> std::optional<double> rememberedLocalDay(qint64 msecs, 
     constexpr qint64 MemoryMSecs = 1000;
     constexpr size_t MaxRemembered = 1 << 20;
     const QByteArrayView zoneNow = zoneVariable();
-    if (clock < remembered.clockMSecs || clock - remembered.clockMSecs >= MemoryMSecs
-        || remembered.days.size() >= MaxRemembered || remembered.dayOffsets.size() >= MaxRemembered
+    // Compared so that nothing overflows: the first reading stands at the lowest instant.
+    const bool sameSecond = remembered.clockMSecs <= clock && remembered.clockMSecs > clock - MemoryMSecs;
+    if (!sameSecond || remembered.days.size() >= MaxRemembered || remembered.dayOffsets.size() >= MaxRemembered
         || remembered.zone != zoneNow) {
         remembered.days.clear();
         remembered.dayOffsets.clear();

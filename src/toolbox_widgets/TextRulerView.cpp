@@ -133,6 +133,8 @@ void TextRulerView::setClient(QTextEdit* client, std::function<double()> zoom)
     // A gesture begun over the old client is not carried over to the new one.
     _drag = Drag::None;
     _client = client;
+    _watchedClient = client;
+    _watchedViewport = client ? client->viewport() : nullptr;
     if (client) {
         auto refresh = [this] { clientChanged(); };
         _connections << connect(client, &QTextEdit::textChanged, this, refresh)
@@ -162,7 +164,7 @@ void TextRulerView::clientChanged()
 
 bool TextRulerView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (_client && (watched == _client || watched == _client->viewport())) {
+    if (watched && (watched == _watchedClient || watched == _watchedViewport)) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:

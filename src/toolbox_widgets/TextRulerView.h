@@ -91,6 +91,10 @@ private:
     double _scale = 1.0;
     bool _zeroAtClient = false;
     QPointer<QTextEdit> _client;
+    // The objects the filter watches, compared as objects and never read: the client and its
+    // viewport send events from their destructors, when the client is a text view no more.
+    QPointer<QObject> _watchedClient;
+    QPointer<QObject> _watchedViewport;
     std::function<double()> _zoom;
     QList<QMetaObject::Connection> _connections;
 

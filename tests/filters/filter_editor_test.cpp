@@ -401,7 +401,7 @@ TEST(FilterEditor, CellsDescribeGroupsConditionsAndColourLabels)
     };
     const QString all = localizedString(QStringLiteral("FilterStrings"), QStringLiteral("All labels"));
     EXPECT_EQ(titleFor(0), all);
-    EXPECT_EQ(titleFor((1u << labels) - 1), all);
+    EXPECT_EQ(titleFor(labels >= 32 ? ~0u : (1u << labels) - 1), all);
     EXPECT_EQ(titleFor(1), stringWithFormat(QStringLiteral("%d %@"), 1, localizedString(QStringLiteral("FilterStrings"), QStringLiteral("label"))));
     EXPECT_EQ(titleFor(0b111), stringWithFormat(QStringLiteral("%d %@"), 3, localizedString(QStringLiteral("FilterStrings"), QStringLiteral("labels"))));
     // The swatch draws only the labels set, 16 to a row.

@@ -168,7 +168,9 @@ TEST_F(DefaultStylesheets, TypeListsAndTheRestOfTheDefaultFont)
             EXPECT_FALSE(r.toDictionary()->containsKey(RuleValue)
                 && r.toDictionary()->stringForKey(RuleFormat) == FormatTextStyle);
     }
-    for (const Value& r : *defaultStylesheetForType("number"))
+    // Held: the list is made for the call and would be freed before the loop read it.
+    const Ref<Array> numberRules = defaultStylesheetForType("number");
+    for (const Value& r : *numberRules)
         EXPECT_FALSE(isRuleForAttribute(r.toDictionary()));
     auto list = defaultStylesheetForType("button")->objectAtIndex(0).toDictionary()->dictionaryForKey(
         RuleProperties);
