@@ -111,12 +111,16 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
 }
 
 // The clone pointers one node's data holds, in the order they are looked up, and the nested
-// chains (children, then attribute items) it holds, in the order they are taken up.
+// chains (children, then attribute items) it holds, in the order they are taken up. Read on
+// several threads at once, and a dictionary may be shared by nodes that different threads read
+// (records from elsewhere, field dictionaries of clones): the lookups make nothing they keep.
 void readCloneReferencesOfNode(
     const Value& value, std::vector<Value>& pointers, std::vector<Ref<Array>>& nested)
 {
+    const auto read
+        = [](const Dictionary& d, const QString& key) { return d.objectForKeyMakingNothing(key); };
     Ref<Dictionary> node = value.toDictionary();
-    Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
+    Ref<Dictionary> data = node ? read(*node, CopyNodeData).toDictionary() : nullptr;
     if (!data)
         return;
     // Most nodes name no clone: an absent key is passed over before any lookup.
@@ -124,19 +128,19 @@ void readCloneReferencesOfNode(
         if (!pointer.isNil())
             pointers.push_back(std::move(pointer));
     };
-    note(data->objectForKey(KeyCloneOriginalItem));
-    if (Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem)) {
-        note(itemField->objectForKey(KeyCloneOriginalItem));
-        if (Ref<Array> clones = itemField->arrayForKey(KeyClones))
+    note(read(*data, KeyCloneOriginalItem));
+    if (Ref<Dictionary> itemField = read(*data, FieldItem).toDictionary()) {
+        note(read(*itemField, KeyCloneOriginalItem));
+        if (Ref<Array> clones = read(*itemField, KeyClones).toArray())
             for (const Value& pointer : *clones)
                 note(pointer);
     }
-    if (Ref<Dictionary> info = data->dictionaryForKey(KeyCloneDescendantInfo))
-        if (Ref<Array> clones = info->arrayForKey(KeyClones))
+    if (Ref<Dictionary> info = read(*data, KeyCloneDescendantInfo).toDictionary())
+        if (Ref<Array> clones = read(*info, KeyClones).toArray())
             for (const Value& pointer : *clones)
                 note(pointer);
     for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
-        if (Ref<Array> more = node->arrayForKey(key); more && !more->isEmpty())
+        if (Ref<Array> more = read(*node, key).toArray(); more && !more->isEmpty())
             nested.push_back(more);
 }
 

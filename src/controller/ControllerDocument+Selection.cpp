@@ -141,7 +141,6 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     _isMultiFieldsSelected = false;
     _selectedFields->removeAllObjects();
     _selectedFieldsItems.clear();
-    _selectedFieldsItemsAt = outline().registrationChanges();
     _selectedFieldKeys.clear();
     _selectedItems.clear();
     _selectedItemFields.clear();
@@ -186,9 +185,6 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
             }
             _selectedFields->addObject(entry);
             _selectedFieldsItems.push_back(item);
-            // An item of another document (named through its file) may go with that document.
-            if (!outline().isRegistered(item))
-                _selectedFieldsItemsAt = UINT64_MAX;
             if (!inItems.insert(item))
                 continue;
             _selectedItems.push_back(item);
@@ -199,6 +195,7 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
             previousField = field;
         }
     }
+    noteSelectedFieldsItemsFound();
     sortBySerialNumber(_selectedItems);
     // Recomputed on every change, an empty selection included: stale values would let Promote,
     // Demote, Clone and Group act on a selection that is gone.
@@ -413,16 +410,26 @@ Ref<Array> ControllerDocument::displayedSelectedObjects() const
 const std::vector<ControllerItem*>& ControllerDocument::selectedFieldsItems() const
 {
     // Found again where the register changed since, or the lists disagree (which no set leaves).
-    if (!selected_fields_items::quickRoute() || _selectedFieldsItemsAt != outline().registrationChanges()
+    // A register made anew (a revert) counts its changes from nought again.
+    if (!selected_fields_items::quickRoute() || _selectedFieldsItemsOutline != &outline()
+        || _selectedFieldsItemsAt != outline().registrationChanges()
         || qsizetype(_selectedFieldsItems.size()) != _selectedFields->count()) {
         _selectedFieldsItems = itemsWithPointers(*this, *_selectedFields);
-        _selectedFieldsItemsAt = outline().registrationChanges();
-        // An item of another document (named through its file) may go with that document.
-        for (const ControllerItem* item : _selectedFieldsItems)
-            if (item && !outline().isRegistered(item))
-                _selectedFieldsItemsAt = UINT64_MAX;
+        noteSelectedFieldsItemsFound();
     }
     return _selectedFieldsItems;
+}
+
+void ControllerDocument::noteSelectedFieldsItemsFound() const
+{
+    _selectedFieldsItemsOutline = &outline();
+    _selectedFieldsItemsAt = outline().registrationChanges();
+    // An item of another document (named through its file) may go with that document.
+    for (const ControllerItem* item : _selectedFieldsItems)
+        if (item && !outline().isRegistered(item)) {
+            _selectedFieldsItemsAt = UINT64_MAX;
+            return;
+        }
 }
 
 bool ControllerDocument::isSelectedFieldShown(const QString& field) const

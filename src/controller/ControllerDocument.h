@@ -1390,6 +1390,8 @@ protected:
     // What selectedFieldsItems() answers, and the register's changes when it was found.
     mutable std::vector<ControllerItem*> _selectedFieldsItems;
     mutable std::uint64_t _selectedFieldsItemsAt = UINT64_MAX;
+    mutable const Outline* _selectedFieldsItemsOutline = nullptr;
+    void noteSelectedFieldsItemsFound() const;
     // Hold the items find continues from and returns to, so that an item deleted in between is
     // recognised (no longer registered) rather than read after it was freed.
     Ref<OutlineItem> _currentFindItemHeld;

@@ -294,7 +294,9 @@ void FilterPalette::show()
 void FilterPalette::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    updateEditor();
+    // Restored by the desktop, the palette was kept up to date while it stayed visible.
+    if (!event->spontaneous())
+        updateEditor();
 }
 
 int FilterPalette::selectedSegment() const

@@ -143,7 +143,9 @@ void BorderPalette::resetPanel()
 void BorderPalette::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    updateEditor(nullptr);
+    // Restored by the desktop, the palette was kept up to date while it stayed visible.
+    if (!event->spontaneous())
+        updateEditor(nullptr);
 }
 
 void BorderPalette::closeEvent(QCloseEvent* event)

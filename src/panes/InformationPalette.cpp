@@ -514,6 +514,9 @@ void InformationPalette::changeEvent(QEvent* event)
 void InformationPalette::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Restored by the desktop, the palette was kept up to date while it stayed visible.
+    if (event->spontaneous())
+        return;
     if (DocumentWindow* document = currentDocument(); document && document->isDocumentAlive())
         startRefresh(*_editorRefresh, document);
 }

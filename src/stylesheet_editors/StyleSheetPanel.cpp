@@ -198,7 +198,10 @@ void StyleSheetPanel::show()
 void StyleSheetPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    updateEditor();
+    // A palette restored by the desktop (from minimised, another workspace) was kept up to date
+    // while it stayed visible; only a palette shown again by the program has missed changes.
+    if (!event->spontaneous())
+        updateEditor();
 }
 
 void StyleSheetPanel::showItemStylesheet()

@@ -392,6 +392,45 @@ TEST(DictionaryLookup, StoresAndRemovalsMatchAPlainListOfEntries)
     }
 }
 
+// Readers on several threads at once look entries up without making an index or key texts: they
+// must answer as the plain lookup does in every form a dictionary takes.
+TEST(DictionaryLookup, ReadsMakingNothingAnswerAsLookups)
+{
+    struct Case {
+        const char* name;
+        int keys;
+        bool asNumbers; // read from a file, keys kept as numbers
+        bool lookedUpFirst; // a plain lookup made its index or key texts before
+    };
+    const Case cases[] = {{"small", 5, false, false}, {"large, no index yet", 20, false, false},
+        {"large, indexed", 20, false, true}, {"keys kept as numbers", 30, true, false},
+        {"keys as numbers made texts", 30, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Dictionary> d = Dictionary::create();
+        if (c.asNumbers) {
+            d->reserve(c.keys);
+            for (int i = 0; i < c.keys; ++i)
+                d->appendReadEntryKeepingNumber(QString::number(i * 7), Value(i));
+            d->finishReadEntries();
+        } else {
+            for (int i = 0; i < c.keys; ++i)
+                d->setObject(Value(i), QStringLiteral("key %1").arg(i * 7));
+        }
+        const auto keyOf = [&](int i) {
+            return c.asNumbers ? QString::number(i * 7) : QStringLiteral("key %1").arg(i * 7);
+        };
+        if (c.lookedUpFirst)
+            EXPECT_EQ(d->integerForKey(keyOf(1)), 1);
+        for (int i = 0; i < c.keys; ++i)
+            EXPECT_EQ(d->objectForKeyMakingNothing(keyOf(i)).toInt64(), i) << i;
+        for (const QString& absent : {keyOf(c.keys), QString::number(3), QStringLiteral("key"), QString()})
+            EXPECT_TRUE(d->objectForKeyMakingNothing(absent).isNil()) << absent.toStdString();
+        for (int i = 0; i < c.keys; ++i)
+            EXPECT_EQ(d->integerForKey(keyOf(i)), i) << i;
+    }
+}
+
 // A copy that stays in memory takes the texts' runs as they are; one made outside the scope (to
 // be archived beside others) copies them. Either way a change to the copy leaves the original.
 TEST(ValueSharing, DeepCopiesShareTextRunsOnlyInsideTheScope)

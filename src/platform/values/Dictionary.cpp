@@ -428,6 +428,23 @@ void Dictionary::rebuildIndex() const
             heap.index->insert(heap.block[i].keyText(), qsizetype(i));
 }
 
+Value Dictionary::objectForKeyMakingNothing(const QString& key) const
+{
+    if (const QHash<QString, qsizetype>* made = index()) {
+        const auto it = made->constFind(key);
+        return it == made->constEnd() ? Value() : cells()[size_t(it.value())].value;
+    }
+    const Slot* all = cells();
+    for (std::uint32_t i = 0, n = used(); i < n; ++i) {
+        if (all[i].value.isNil())
+            continue;
+        if (isNumberKey(all[i].key) ? QString::number(numberOfKey(all[i].key)) == key
+                                    : sameKeyText(all[i].keyText(), key))
+            return all[i].value;
+    }
+    return {};
+}
+
 Value Dictionary::objectForKey(const QString& key) const
 {
     qsizetype i = findIndex(key);

@@ -62,6 +62,9 @@ public:
         return read(i < 0 ? nil : cells()[size_t(i)].value);
     }
     bool containsKey(const QString& key) const { return findIndex(key) >= 0; }
+    // As objectForKey, but making nothing a lookup keeps (no index, no texts of keys kept as
+    // numbers), so that several threads may read one dictionary at once while none changes it.
+    Value objectForKeyMakingNothing(const QString& key) const;
 
     // Storing nil removes the key. A new key goes last; an existing key keeps its place.
     void setObject(const Value& value, const QString& key);
