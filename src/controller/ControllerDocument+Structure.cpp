@@ -514,12 +514,31 @@ void makeCopiedItemsAlongside(
     });
 }
 
+// The dictionary or array a value holds, and one held under a key, looked at without a handle:
+// valid while their holder is left as it is.
+const Dictionary* heldDictionary(const Value& value)
+{
+    return value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+}
+
+const Dictionary* dictionaryIn(const Dictionary& holder, const QString& key)
+{
+    return holder.readObjectForKey(key, [](const Value& held) { return heldDictionary(held); });
+}
+
+const Array* arrayIn(const Dictionary& holder, const QString& key)
+{
+    return holder.readObjectForKey(key, [](const Value& held) {
+        return held.isArray() ? static_cast<const Array*>(held.toObjectPointer()) : nullptr;
+    });
+}
+
 // The unique id of a copy node, as the item made from it has it.
 Value structureNodeId(const Value& node)
 {
-    const Ref<Dictionary> dictionary = node.toDictionary();
-    const Ref<Dictionary> data = dictionary ? dictionary->dictionaryForKey(CopyNodeData) : nullptr;
-    const Ref<Dictionary> itemField = data ? data->dictionaryForKey(FieldItem) : nullptr;
+    const Dictionary* dictionary = heldDictionary(node);
+    const Dictionary* data = dictionary ? dictionaryIn(*dictionary, CopyNodeData) : nullptr;
+    const Dictionary* itemField = data ? dictionaryIn(*data, FieldItem) : nullptr;
     return itemField ? itemField->objectForKey(KeyUniqueId) : Value();
 }
 
@@ -1124,13 +1143,16 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
 
 namespace {
 
+
 // The unique id of the last top-level node of a copy, as the item made from it will have it.
+Value lastNodeIdIn(const Array& nodes)
+{
+    return nodes.isEmpty() ? Value() : structureNodeId(nodes.lastObject());
+}
+
 Value lastNodeId(const Ref<Array>& nodes)
 {
-    const Ref<Dictionary> node = nodes && !nodes->isEmpty() ? nodes->lastObject().toDictionary() : nullptr;
-    const Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
-    const Ref<Dictionary> itemField = data ? data->dictionaryForKey(FieldItem) : nullptr;
-    return itemField ? itemField->objectForKey(KeyUniqueId) : Value();
+    return nodes ? lastNodeIdIn(*nodes) : Value();
 }
 
 } // namespace
@@ -1139,33 +1161,37 @@ qsizetype ControllerDocument::gatherRestoredRun(
     const Array& records, qsizetype first, Ref<Array>& nodes) const
 {
     // Each record's last id is read once, as the id the next record's upper must name; the run's
-    // nodes are put together once its end is known.
+    // nodes are put together once its end is known. The records are only looked at, in place: a
+    // handle taken of each record, pointer and node (two atomic counts on memory read nowhere
+    // else) cost more than the comparisons.
     const qsizetype count = records.count();
     Value id = lastNodeId(nodes);
-    std::vector<Ref<Array>> following;
+    std::vector<const Array*> following;
     qsizetype last = first;
     for (; last + 1 < count; ++last) {
-        const Ref<Dictionary> next = records.objectAtIndex(last + 1).toDictionary();
-        const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
-        const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
+        const Dictionary* next = heldDictionary(records.objectAtIndex(last + 1));
+        const Dictionary* upper = next ? dictionaryIn(*next, kRecordUpper) : nullptr;
+        const Array* nextNodes = next ? arrayIn(*next, kRecordItem) : nullptr;
         if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil()
-            || upper->objectForKey(PointerID) != id)
+            || !upper->readObjectForKey(PointerID, [&id](const Value& named) { return named == id; }))
             break;
         // As itemWithPointer(upper) finds it: by the id just compared, or through the file it names.
-        if (outline().itemWithUniqueID(id) || (upper->containsKey(PointerFileInfo) && itemWithPointer(upper)))
+        if (outline().itemWithUniqueID(id)
+            || (upper->containsKey(PointerFileInfo)
+                && itemWithPointer(Ref<Dictionary>(const_cast<Dictionary*>(upper)))))
             break;
-        id = lastNodeId(nextNodes);
+        id = lastNodeIdIn(*nextNodes);
         following.push_back(nextNodes);
     }
     if (following.empty())
         return first;
     qsizetype total = nodes->count();
-    for (const Ref<Array>& more : following)
+    for (const Array* more : following)
         total += more->count();
     Ref<Array> run = Array::create();
     run->reserve(total);
     run->addObjectsFromArray(*nodes);
-    for (const Ref<Array>& more : following)
+    for (const Array* more : following)
         run->addObjectsFromArray(*more);
     nodes = run;
     return last;
