@@ -1143,7 +1143,6 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
 
 namespace {
 
-
 // The unique id of the last top-level node of a copy, as the item made from it will have it.
 Value lastNodeIdIn(const Array& nodes)
 {
