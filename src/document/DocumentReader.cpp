@@ -901,7 +901,9 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure),
             unreadableFileReason(entries, DataKind::Outline, kOutlineFileName, failure));
-    cutSharedOutlineEntries(*outline); // done already when it was decoded ahead
+    // The worker that decoded the tree ahead made it a tree already (it then collected its ids).
+    if (!decoded.treeIds)
+        cutSharedOutlineEntries(*outline);
     for (const Entry& entry : entries)
         if (entry.kind == DataKind::Outline) {
             outcome.outlineFileName = entry.name;
