@@ -50,6 +50,24 @@ void rewrite(const QString& file, const std::function<QByteArray(QByteArray)>& c
     f.write(change(bytes));
 }
 
+// A saved package of 10 items (see savedPackage) whose outline file is rewritten after `damage`
+// changed its top node or the top node's 10 children; answers its path.
+using TreeDamage = std::function<void(const Ref<Dictionary>& root, const Ref<Array>& children)>;
+QString packageWithDamagedTree(
+    const QTemporaryDir& dir, OutlinerDocument& owner, ScriptedPrompt& prompt, const TreeDamage& damage)
+{
+    const QString path = savedPackage(dir, false, false, owner, prompt);
+    rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
+        const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
+        const Ref<Dictionary> root = tree->objectAtIndex(0).toDictionary();
+        const Ref<Array> children = root->arrayForKey(NodeDescendants);
+        EXPECT_EQ(children->count(), 10);
+        damage(root, children);
+        return archivedDataWithRootObject(Value(tree));
+    });
+    return path;
+}
+
 QByteArray garble(QByteArray bytes)
 {
     for (qsizetype i = bytes.size() / 3; i < bytes.size(); i += 7)
@@ -350,15 +368,7 @@ TEST(PackageDamage, ADamagedTreeOpensWithWhatItPlacesAndIsTold)
         QTemporaryDir dir;
         OutlinerDocument owner;
         ScriptedPrompt prompt;
-        const QString path = savedPackage(dir, false, false, owner, prompt);
-        rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
-            const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
-            const Ref<Dictionary> root = tree->objectAtIndex(0).toDictionary();
-            const Ref<Array> children = root->arrayForKey(NodeDescendants);
-            EXPECT_EQ(children->count(), 10);
-            c.damage(root, children);
-            return archivedDataWithRootObject(Value(tree));
-        });
+        const QString path = packageWithDamagedTree(dir, owner, prompt, c.damage);
         OutlinerDocument reader;
         DocumentError error;
         ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
@@ -454,14 +464,8 @@ TEST(PackageDamage, ADamagedTreeIsToldHowManyEntriesPlaceNoItem)
         QTemporaryDir dir;
         OutlinerDocument owner;
         ScriptedPrompt prompt;
-        const QString path = savedPackage(dir, false, false, owner, prompt);
-        rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
-            const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
-            const Children children = tree->objectAtIndex(0).toDictionary()->arrayForKey(NodeDescendants);
-            EXPECT_EQ(children->count(), 10);
-            c.damage(children);
-            return archivedDataWithRootObject(Value(tree));
-        });
+        const QString path = packageWithDamagedTree(
+            dir, owner, prompt, [&](const Ref<Dictionary>&, const Children& children) { c.damage(children); });
         OutlinerDocument reader;
         DocumentError error;
         ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
