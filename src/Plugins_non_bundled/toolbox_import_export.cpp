@@ -349,6 +349,15 @@ Value objectForKey(const QString& key, const QString& field, const Ref<Dictionar
     return fieldDictionary ? fieldDictionary->objectForKey(key) : Value();
 }
 
+Ref<Dictionary> itemOfNode(const Value& node, const Ref<Dictionary>& items)
+{
+    const Ref<Dictionary> fields = node.toDictionary();
+    const Value id = fields ? fields->objectForKey(QStringLiteral("ID")) : Value();
+    if (id.isNil() || !items)
+        return nullptr;
+    return items->dictionaryForKey(QString::number(id.toUInt64()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rich text
 

@@ -92,6 +92,9 @@ Ref<Dictionary> importDefaultTextAttributes();
 // The value under key in the item dictionary's field; nil, silently, when anything is missing or
 // the field entry is not a dictionary.
 Value objectForKey(const QString& key, const QString& field, const Ref<Dictionary>& item);
+// The item dictionary an outline node names (items keyed by the decimal text of the node's id);
+// null for an entry that is no node, a node without an id, or an item the dictionary lacks.
+Ref<Dictionary> itemOfNode(const Value& node, const Ref<Dictionary>& items);
 
 // ---- Rich text for the HTML and RTF writers ----
 

@@ -1,6 +1,7 @@
 // The factory defaults, group by group.
 #include "app/ApplicationDefaults.h"
 
+#include "model/ModelDefaults.h"
 #include "platform/services/StringTables.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
@@ -173,27 +174,7 @@ Ref<Dictionary> backgroundColorsGroup()
 
 Ref<Dictionary> colorLabelsGroup()
 {
-    static const char* const named[8][2] = {{"None", "[0.5000] [0.5000] [0.5000] [1.0000]"},
-        {"Essential", "[1.0000] [0.3921] [0.0117] [1.0000]"}, {"Hot", "[0.8666] [0.0352] [0.0274] [1.0000]"},
-        {"In Progress", "[0.9490] [0.0313] [0.5176] [1.0000]"},
-        {"Cool", "[0.0071] [0.6705] [0.9176] [1.0000]"}, {"Personal", "[0.0000] [0.0000] [0.8274] [1.0000]"},
-        {"Project 1", "[0.0000] [0.3921] [0.0705] [1.0000]"},
-        {"Project 2", "[0.3372] [0.1725] [0.0196] [1.0000]"}};
-    static const double options[24][3]
-        = {{0.6, 1, 1}, {1, 0.2, 0.2}, {0.6, 0, 0}, {0.6, 0.6, 0.4}, {1, 0.8, 0.4}, {0.8, 0.2, 0},
-            {0.8, 0.8, 0}, {0.2, 0.8, 0.2}, {0.2, 1, 0.2}, {0.2, 1, 0.6}, {0.2, 0.6, 0}, {0.2, 0.6, 0.4},
-            {0, 1, 0.8}, {0.2, 0.8, 0.8}, {0, 0.8, 1}, {0, 0.2, 0.4}, {0.8, 0.2, 0.8}, {0, 0.2, 0.8},
-            {0.2, 0.2, 1}, {0.6, 0.2, 1}, {0.8, 0, 0.6}, {1, 0.2, 0.6}, {0.6, 0, 0.8}, {0.8, 0, 0.6}};
-    Ref<Array> labels = Array::create();
-    for (const auto& entry : named)
-        labels->addObject(Dictionary::create({{QStringLiteral("color"), QString::fromLatin1(entry[1])},
-            {QStringLiteral("label"), localized(entry[0])}}));
-    for (int i = 0; i < 24; ++i)
-        labels->addObject(Dictionary::create({{QStringLiteral("color"),
-                                                  QString::asprintf("[%.4f] [%.4f] [%.4f] [1.0]",
-                                                      options[i][0], options[i][1], options[i][2])},
-            {QStringLiteral("label"), QStringLiteral("%1 %2").arg(localized("Option")).arg(i + 1)}}));
-    return Dictionary::create({{QStringLiteral("global.label"), labels}});
+    return Dictionary::create({{QStringLiteral("global.label"), model_defaults::defaultColorLabels(localized)}});
 }
 
 Ref<Dictionary> dateAndTimeGroup()

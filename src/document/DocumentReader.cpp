@@ -327,7 +327,9 @@ private:
     QSet<QString> _texts;
 };
 
-bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
+// The ids of the tree's nodes; with `malformed`, also the count of its entries that cannot place an
+// item (as malformedOutlineEntries counts them), so that opening walks the tree once.
+bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth, qsizetype* malformed = nullptr)
 {
     if (!nodes)
         return true;
@@ -347,12 +349,27 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
             continue;
         }
         const Ref<Dictionary> node = value.toDictionary();
-        if (!node)
+        if (!node) {
+            if (malformed)
+                ++*malformed;
             continue;
-        ids.add(node->objectForKey(PointerID));
-        if (!collectTreeIds(node->arrayForKey(NodeAttributes), ids, depth + 1)
-            || !collectTreeIds(node->arrayForKey(NodeDescendants), ids, depth + 1))
-            return false;
+        }
+        const Value id = node->objectForKey(PointerID);
+        ids.add(id);
+        // What lies below a node without an id is lost with it: the node alone counts.
+        qsizetype* below = malformed;
+        if (malformed && id.type() != Value::Type::Integer && idTextForValue(id).isEmpty()) {
+            ++*malformed;
+            below = nullptr;
+        }
+        for (const QString& key : {NodeAttributes, NodeDescendants}) {
+            const Value children = node->objectForKey(key);
+            const Ref<Array> list = children.toArray();
+            if (below && !list && !children.isNil())
+                ++*below;
+            if (!collectTreeIds(list, ids, depth + 1, below))
+                return false;
+        }
     }
     return true;
 }
@@ -436,6 +453,8 @@ struct DecodedAhead {
     // treeComplete when the tree nests too deeply to collect).
     std::optional<TreeIds> treeIds;
     bool treeComplete = false;
+    // The entries of that tree that place no item, counted in the same walk (when complete).
+    qsizetype malformedTreeEntries = 0;
     // With a maker, the parts of each item file stored in parts, left unjoined.
     DecodedParts itemParts;
 };
@@ -544,7 +563,7 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
                 // Only this worker touches the tree until the workers are joined.
                 cutSharedOutlineEntries(*outline);
                 ahead.treeIds.emplace();
-                ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0);
+                ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0, &ahead.malformedTreeEntries);
             }
     });
     return ahead;
@@ -936,6 +955,9 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (itemParts.empty())
         removeUnexistingItemDictionaryWithIds(
             outline, items, attributes, decoded.treeIds, decoded.treeComplete);
+    // The damage was counted while the tree's ids were collected, unless they were not (nothing
+    // decoded ahead, or a tree nesting too deeply for that walk to finish).
+    const bool damageCounted = decoded.treeIds && decoded.treeComplete;
     // The tree's ids go before the document registers its items. Their pages go back to the
     // system: the register's table was placed elsewhere and they stayed resident to the end.
     if (decoded.treeIds)
@@ -946,7 +968,9 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     outcome.lostParts = std::move(files.lost);
     // A damaged tree opens with the items it still places; the user is told, and the package is
     // not replaced before that, as for a lost item file.
-    if (const qsizetype malformed = malformedOutlineEntries(outline); malformed > 0) {
+    if (const qsizetype malformed
+        = damageCounted ? decoded.malformedTreeEntries : malformedOutlineEntries(outline);
+        malformed > 0) {
         ADVANCED_LOG("*** %@ holds %d entries that place no item.", outcome.outlineFileName, int(malformed));
         outcome.lostParts.push_back({outcome.outlineFileName,
             QStringLiteral("the outline is damaged: %1 of its entries place no item, and what they held is missing")

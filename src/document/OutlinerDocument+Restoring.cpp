@@ -268,28 +268,30 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
             if (!field)
                 return;
             const bool itemRow = fieldName == FieldItem;
-            const auto destinationFor = [itemRow](const Value& pointer) {
-                Ref<Dictionary> destination
-                    = pointer.toDictionary() ? pointer.toDictionary()->mutableCopy() : nullptr;
-                if (destination && itemRow)
+            // The request that makes one link of the field (of a run of its text, with the text's
+            // id) a connection; null for a link that names no destination.
+            const auto requestFor = [&](const Value& link, const Value& textId) -> Ref<Dictionary> {
+                Ref<Dictionary> destination = link.toDictionary() ? link.toDictionary()->mutableCopy() : nullptr;
+                if (!destination)
+                    return nullptr;
+                if (itemRow)
                     destination->removeObjectForKey(QStringLiteral("field"));
-                return destination;
+                Ref<Dictionary> source = Dictionary::create({{QStringLiteral("ID"), uniqueId}});
+                if (!itemRow)
+                    source->setObject(Value(fieldName), QStringLiteral("field"));
+                source->setObject(textId, QStringLiteral("text ID"));
+                return Dictionary::create({{QStringLiteral("direction"), 1}, {QStringLiteral("source"), source},
+                    {QStringLiteral("destination"), destination}});
             };
             if (const Ref<Array> links = field->arrayForKey(QStringLiteral("links"))) {
                 int linkIndex = 0;
                 for (const Value& link : *links) {
-                    Ref<Dictionary> destination = destinationFor(link);
                     ++linkIndex;
-                    if (!destination)
-                        continue;
-                    Ref<Dictionary> source = Dictionary::create({{QStringLiteral("ID"), uniqueId}});
-                    if (!itemRow)
-                        source->setObject(Value(fieldName), QStringLiteral("field"));
-                    Ref<Dictionary> request = Dictionary::create({{QStringLiteral("direction"), 1},
-                        {QStringLiteral("source"), source}, {QStringLiteral("destination"), destination}});
-                    requests->addObject(request);
-                    ADVANCED_LOG(
-                        "\n\tfield [%d: %d,\t%@]\t%@", itemIndex, linkIndex, fieldName, Value(request));
+                    if (const Ref<Dictionary> request = requestFor(link, Value())) {
+                        requests->addObject(request);
+                        ADVANCED_LOG(
+                            "\n\tfield [%d: %d,\t%@]\t%@", itemIndex, linkIndex, fieldName, Value(request));
+                    }
                 }
             }
             field->removeObjectForKey(QStringLiteral("links"));
@@ -307,20 +309,12 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
                         return;
                     const Value textId = textLink->objectForKey(QStringLiteral("text ID"));
                     for (const Value& link : *links) {
-                        Ref<Dictionary> destination = destinationFor(link);
                         ++linkIndex;
-                        if (!destination)
-                            continue;
-                        Ref<Dictionary> source = Dictionary::create({{QStringLiteral("ID"), uniqueId}});
-                        if (!itemRow)
-                            source->setObject(Value(fieldName), QStringLiteral("field"));
-                        source->setObject(textId, QStringLiteral("text ID"));
-                        Ref<Dictionary> request = Dictionary::create(
-                            {{QStringLiteral("direction"), 1}, {QStringLiteral("source"), source},
-                                {QStringLiteral("destination"), destination}});
-                        requests->addObject(request);
-                        ADVANCED_LOG("\n\ttext [%d: %@,\t%@]\t%@", linkIndex, Value::range(range), fieldName,
-                            Value(request));
+                        if (const Ref<Dictionary> request = requestFor(link, textId)) {
+                            requests->addObject(request);
+                            ADVANCED_LOG("\n\ttext [%d: %@,\t%@]\t%@", linkIndex, Value::range(range), fieldName,
+                                Value(request));
+                        }
                     }
                 });
             // The anchors stay as connection anchors once the links are gone.

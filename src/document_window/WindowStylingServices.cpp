@@ -38,20 +38,6 @@ void WindowStylingServices::updateStyleSheetPanelEditor()
         StyleSheetPanel::sharedInstance()->updateEditor();
 }
 
-namespace {
-
-template<class F> void forEachPane(DocumentWindow* window, F&& f)
-{
-    if (!window)
-        return;
-    ControllerOutlinerView& view = window->viewController();
-    for (YX_baseView* base : view.drawingBaseViews())
-        if (QUR_columnView* pane = view.paneOf(base))
-            f(*pane);
-}
-
-} // namespace
-
 void WindowStylingServices::showColumnHeader(bool shown)
 {
     if (OutlineViewColumns* columns = _window ? _window->viewController().columnManager() : nullptr)
@@ -66,12 +52,15 @@ void WindowStylingServices::updateColumnHeaderSize()
 
 void WindowStylingServices::endEditColumnTitle()
 {
-    forEachPane(_window, [](QUR_columnView& pane) { pane.columnHeaderView()->endEditColumnTitle(); });
+    if (_window)
+        _window->viewController().forEachPane(
+            [](QUR_columnView& pane) { pane.columnHeaderView()->endEditColumnTitle(); });
 }
 
 void WindowStylingServices::updateColumnHeaderVisibility()
 {
-    forEachPane(_window, [](QUR_columnView& pane) { pane.updateColumnHeaderVisibility(); });
+    if (_window)
+        _window->viewController().forEachPane([](QUR_columnView& pane) { pane.updateColumnHeaderVisibility(); });
 }
 
 void WindowStylingServices::editColumnTitleAt(double x, bool selectAll)

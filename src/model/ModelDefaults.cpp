@@ -28,8 +28,11 @@ void invalidate()
     g_font = nullptr;
 }
 
-Ref<Array> defaultLabels()
+} // namespace
+
+Ref<Array> defaultColorLabels(QString (*localize)(const char* word))
 {
+    auto text = [localize](const char* word) { return localize ? localize(word) : QString::fromLatin1(word); };
     // Labels 1 to 8 by name, then 24 options; colours as colour texts.
     static const char* const named[][2] = {{"None", "[0.5000] [0.5000] [0.5000] [1.0000]"},
         {"Essential", "[1.0000] [0.3921] [0.0117] [1.0000]"}, {"Hot", "[0.8666] [0.0352] [0.0274] [1.0000]"},
@@ -45,17 +48,16 @@ Ref<Array> defaultLabels()
     Ref<Array> labels = Array::create();
     for (const auto& entry : named)
         labels->addObject(Dictionary::create({{QStringLiteral("color"), QString::fromLatin1(entry[1])},
-            {QStringLiteral("label"), QString::fromLatin1(entry[0])}}));
+            {QStringLiteral("label"), text(entry[0])}}));
+    const QString option = text("Option");
     for (int i = 0; i < 24; ++i) {
         const QString color
             = QString::asprintf("[%.4f] [%.4f] [%.4f] [1.0]", options[i][0], options[i][1], options[i][2]);
         labels->addObject(Dictionary::create({{QStringLiteral("color"), color},
-            {QStringLiteral("label"), QStringLiteral("Option %1").arg(i + 1)}}));
+            {QStringLiteral("label"), QStringLiteral("%1 %2").arg(option).arg(i + 1)}}));
     }
     return labels;
 }
-
-} // namespace
 
 void registerModelDefaults(UserDefaults& defaults)
 {
@@ -70,7 +72,7 @@ void registerModelDefaults(UserDefaults& defaults)
         {QStringLiteral("global.paste.handle_char.attribute"), QString(QChar(0x25FB))},
         {QStringLiteral("global.paste.handle_char.collapse"), QString(QChar(0x25B8))},
         {QStringLiteral("global.paste.handle_char.expand"), QString(QChar(0x25BE))},
-        {QStringLiteral("global.label"), defaultLabels()},
+        {QStringLiteral("global.label"), defaultColorLabels()},
         {QStringLiteral("global.defaultFont"), Value::data(archivedDataWithRootObject(font))},
         {QStringLiteral("global.autoSaveLocation"), 0},
     }));

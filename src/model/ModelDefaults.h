@@ -27,6 +27,9 @@ QString pathForAutoSave(const Ref<Dictionary>& snapshot = {});
 
 // All user defaults as one dictionary, rebuilt after any change (`copiedDefaults`).
 Ref<Dictionary> copiedDefaults();
+// The colour labels a user starts with, in the form of "global.label": eight named, then 24
+// options; each name word passed through `localize` when given.
+Ref<Array> defaultColorLabels(QString (*localize)(const char* word) = nullptr);
 // The colour labels in order: {"color": colour, "label": name}, from "global.label".
 Ref<Array> labelArray();
 // The default text attributes from "global.defaultFont"; the system font of 12 points when the

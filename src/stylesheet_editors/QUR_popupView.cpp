@@ -366,12 +366,7 @@ void QUR_popupView::setObjectValue(const QVariant& value, int column, int row)
         const bool foreground = column == ForegroundColumn;
         if (value.toBool()) {
             selectRows({row});
-            CW_text_color->setAction([this, foreground] {
-                if (foreground)
-                    setTextForegroundColor(CW_text_color);
-                else
-                    setTextBackgroundColor(CW_text_color);
-            });
+            CW_text_color->setAction([this, foreground] { setTextColor(CW_text_color, foreground); });
             CW_text_color->setColor(foreground ? Color::blackColor() : Color::whiteColor());
             CW_text_color->click();
         } else if (text && text->length() > 0) {
@@ -389,7 +384,7 @@ void QUR_popupView::setObjectValue(const QVariant& value, int column, int row)
     QTimer::singleShot(0, this, [this] { reloadData(); });
 }
 
-void QUR_popupView::setTextForegroundColor(ColorWell* well)
+void QUR_popupView::setTextColor(ColorWell* well, bool foreground)
 {
     const std::vector<int> rows = selectedRows();
     if (rows.empty() || !well)
@@ -399,22 +394,8 @@ void QUR_popupView::setTextForegroundColor(ColorWell* well)
     if (!text || text->length() == 0)
         return;
     Ref<AttributedString> changed = text->mutableCopy();
-    changed->addAttribute(ForegroundColorAttributeName, Value(well->color()), Range {0, changed->length()});
-    _items->replaceObjectAtIndex(row, Value(changed));
-    reloadData();
-}
-
-void QUR_popupView::setTextBackgroundColor(ColorWell* well)
-{
-    const std::vector<int> rows = selectedRows();
-    if (rows.empty() || !well)
-        return;
-    const int row = rows.front();
-    const Ref<AttributedString> text = attributedOf(_items->objectAtIndex(row));
-    if (!text || text->length() == 0)
-        return;
-    Ref<AttributedString> changed = text->mutableCopy();
-    changed->addAttribute(BackgroundColorAttributeName, Value(well->color()), Range {0, changed->length()});
+    changed->addAttribute(foreground ? ForegroundColorAttributeName : BackgroundColorAttributeName,
+        Value(well->color()), Range {0, changed->length()});
     _items->replaceObjectAtIndex(row, Value(changed));
     reloadData();
 }

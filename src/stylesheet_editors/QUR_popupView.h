@@ -48,8 +48,9 @@ public:
     void deleteItem() { removeItem(); }
     // "copy:", "cut:", "paste:", "delete:": whether the command may be used now.
     bool validateMenuItem(const QString& action) const;
-    void setTextForegroundColor(ColorWell* well);
-    void setTextBackgroundColor(ColorWell* well);
+    // The well's colour as the text colour (or, not foreground, the text's background colour)
+    // of the first selected row's whole text.
+    void setTextColor(ColorWell* well, bool foreground);
     void endEditing();
     void resetPanel();
 

@@ -264,13 +264,7 @@ void StyleSheetPanel::updateEditor()
     doUpdateNamedStyleEditor();
     DRWR_named_styles->setVisible(document && segment == 2);
     if (!document || segment < 0) {
-        setWindowTitle(styleSheetTitle());
-        setEditorDetached();
-        _editingItem = nullptr;
-        _editingDocument = nullptr;
-        MTRX_local_global->button(0)->setEnabled(false);
-        MTRX_local_global->button(1)->setEnabled(false);
-        SWTCH_show_all_fields->setEnabled(false);
+        resetAllPanels();
         return;
     }
     setWindowTitle(QStringLiteral("%1 (%2)").arg(styleSheetTitle(), document->displayName()));

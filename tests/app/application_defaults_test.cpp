@@ -1,6 +1,7 @@
 // The preferences registry: every factory default visible through the snapshot, the decoded
 // caches, saving with the groups that changed, the style libraries and the open-document list.
 #include "app/ApplicationDefaults.h"
+#include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
@@ -52,6 +53,34 @@ TEST_F(ApplicationDefaultsTest, AFreshUserSeesEveryFactoryDefaultThroughTheSnaps
     EXPECT_EQ(snapshot->integerForKey(QStringLiteral("global.autoSaveInterval")), 5);
     EXPECT_DOUBLE_EQ(snapshot->doubleForKey(QStringLiteral("global.GuiDelayTime")), 0.4);
     EXPECT_EQ(snapshot->arrayForKey(QStringLiteral("global.label"))->count(), 32);
+}
+
+// The application's factory labels and those the model registers before it exists are one list:
+// a document opened before the preferences are read shows the labels it will show after.
+TEST_F(ApplicationDefaultsTest, TheFactoryLabelsAreTheModelsLabels)
+{
+    Ref<Array> factory;
+    const Ref<Dictionary> groups = ApplicationDefaults::defaultDictionary();
+    for (const auto& group : *groups)
+        if (const Ref<Array> labels = group.value.toDictionary()->arrayForKey(QStringLiteral("global.label")))
+            factory = labels;
+    ASSERT_TRUE(factory);
+    const Ref<Array> model = model_defaults::defaultColorLabels();
+    EXPECT_TRUE(Value(factory) == Value(model));
+    ASSERT_EQ(model->count(), 32);
+    struct Case {
+        int at;
+        const char* label;
+        const char* color;
+    };
+    for (const Case& c : {Case {0, "None", "[0.5000] [0.5000] [0.5000] [1.0000]"},
+             Case {7, "Project 2", "[0.3372] [0.1725] [0.0196] [1.0000]"},
+             Case {8, "Option 1", "[0.6000] [1.0000] [1.0000] [1.0]"},
+             Case {31, "Option 24", "[0.8000] [0.0000] [0.6000] [1.0]"}}) {
+        const Ref<Dictionary> entry = model->objectAtIndex(c.at).toDictionary();
+        EXPECT_EQ(entry->stringForKey(QStringLiteral("label")), QString::fromLatin1(c.label)) << c.at;
+        EXPECT_EQ(entry->stringForKey(QStringLiteral("color")), QString::fromLatin1(c.color)) << c.at;
+    }
 }
 
 TEST_F(ApplicationDefaultsTest, TheCachesHoldDecodedValues)

@@ -50,6 +50,24 @@ void rewrite(const QString& file, const std::function<QByteArray(QByteArray)>& c
     f.write(change(bytes));
 }
 
+// A saved package of 10 items (see savedPackage) whose outline file is rewritten after `damage`
+// changed its top node or the top node's 10 children; answers its path.
+using TreeDamage = std::function<void(const Ref<Dictionary>& root, const Ref<Array>& children)>;
+QString packageWithDamagedTree(
+    const QTemporaryDir& dir, OutlinerDocument& owner, ScriptedPrompt& prompt, const TreeDamage& damage)
+{
+    const QString path = savedPackage(dir, false, false, owner, prompt);
+    rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
+        const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
+        const Ref<Dictionary> root = tree->objectAtIndex(0).toDictionary();
+        const Ref<Array> children = root->arrayForKey(NodeDescendants);
+        EXPECT_EQ(children->count(), 10);
+        damage(root, children);
+        return archivedDataWithRootObject(Value(tree));
+    });
+    return path;
+}
+
 QByteArray garble(QByteArray bytes)
 {
     for (qsizetype i = bytes.size() / 3; i < bytes.size(); i += 7)
@@ -350,15 +368,7 @@ TEST(PackageDamage, ADamagedTreeOpensWithWhatItPlacesAndIsTold)
         QTemporaryDir dir;
         OutlinerDocument owner;
         ScriptedPrompt prompt;
-        const QString path = savedPackage(dir, false, false, owner, prompt);
-        rewrite(QDir(path).filePath(QStringLiteral("outline")), [&](QByteArray bytes) {
-            const Ref<Array> tree = unarchiveObjectWithData(bytes).toArray();
-            const Ref<Dictionary> root = tree->objectAtIndex(0).toDictionary();
-            const Ref<Array> children = root->arrayForKey(NodeDescendants);
-            EXPECT_EQ(children->count(), 10);
-            c.damage(root, children);
-            return archivedDataWithRootObject(Value(tree));
-        });
+        const QString path = packageWithDamagedTree(dir, owner, prompt, c.damage);
         OutlinerDocument reader;
         DocumentError error;
         ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
@@ -403,6 +413,69 @@ TEST(PackageDamage, ATreeOfSharedNodesIsReadOnceAndTold)
     EXPECT_EQ(reader.document().outline().count(), 11);
     ASSERT_EQ(reader.lostPackageParts().size(), 1u);
     EXPECT_TRUE(reader.lostPackageParts().front().reason.startsWith(QStringLiteral("the outline is damaged")));
+}
+
+// The alert counts the damaged entries exactly: each entry that is no node, each node without an
+// id (what lies below it is lost with it and not counted again), each list of children that is no
+// list, at any depth.
+TEST(PackageDamage, ADamagedTreeIsToldHowManyEntriesPlaceNoItem)
+{
+    using Children = Ref<Array>;
+    auto childAt = [](const Children& children, int at) { return children->objectAtIndex(at).toDictionary(); };
+    struct Case {
+        const char* name;
+        std::function<void(const Children& children)> damage;
+        int malformed;
+        int count; // items opened, the top item included
+    };
+    const Case cases[] = {
+        {"a null, a text and a number among the children",
+            [](const Children& children) {
+                children->replaceObjectAtIndex(1, Value::null());
+                children->replaceObjectAtIndex(4, Value(QStringLiteral("x")));
+                children->replaceObjectAtIndex(7, Value(7));
+            },
+            3, 8},
+        {"damage one level down",
+            [&](const Children& children) {
+                childAt(children, 2)->setObject(
+                    Value(Array::create({Value(QStringLiteral("x")), Value::null()})), NodeDescendants);
+                childAt(children, 5)->setObject(Value(QStringLiteral("no list")), NodeAttributes);
+            },
+            3, 11},
+        {"damage below a node without an id is not counted again",
+            [&](const Children& children) {
+                const Ref<Dictionary> node = childAt(children, 3);
+                node->removeObjectForKey(PointerID);
+                node->setObject(Value(Array::create({Value(QStringLiteral("x")), Value(9)})), NodeDescendants);
+                node->setObject(Value(5), NodeAttributes);
+            },
+            1, 10},
+        // The node whose id is an empty text stands as a new blank item: its own item is lost.
+        {"a node whose id is an empty text, and a sibling with damage",
+            [&](const Children& children) {
+                childAt(children, 0)->setObject(Value(QString()), PointerID);
+                childAt(children, 9)->setObject(Value(Array::create({Value::null()})), NodeDescendants);
+            },
+            2, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OutlinerDocument owner;
+        ScriptedPrompt prompt;
+        const QString path = packageWithDamagedTree(
+            dir, owner, prompt, [&](const Ref<Dictionary>&, const Children& children) { c.damage(children); });
+        OutlinerDocument reader;
+        DocumentError error;
+        ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+        EXPECT_EQ(reader.document().outline().count(), c.count);
+        ASSERT_EQ(reader.lostPackageParts().size(), 1u);
+        EXPECT_EQ(reader.lostPackageParts().front().reason.toStdString(),
+            QStringLiteral("the outline is damaged: %1 of its entries place no item, and what they held is missing")
+                .arg(c.malformed)
+                .toStdString());
+    }
 }
 
 TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)

@@ -1,6 +1,7 @@
 // The shared conversions of the format writers: XML name characters, escaping of rich text for
 // HTML (but not inside tables and lists), links, tables and lists as HTML fragments, attachments
-// as image files, the RTF re-indentation, and font names of the older outliners.
+// as image files, the RTF re-indentation, font names of the older outliners, and the item an
+// outline node names.
 #include "plugin_test_support.h"
 
 #include "Plugins_non_bundled/toolbox_import_export.h"
@@ -181,4 +182,29 @@ TEST(TextConversions, FontNamesFromFamilyNumbers)
     EXPECT_EQ(fontNameForFontFamily(4, table), QStringLiteral("Geneva"));
     EXPECT_EQ(fontNameForFontFamily(9, table), QStringLiteral("Geneva"));
     EXPECT_EQ(fontNameForFontFamily(9, Dictionary::create()), Font::systemFontOfSize(12.0)->fontName());
+}
+
+TEST(TextConversions, ANodeNamesItsItemByTheNumberOfItsId)
+{
+    const Ref<Dictionary> seven = Dictionary::create({{QStringLiteral("item"), Dictionary::create()}});
+    const Ref<Dictionary> items = Dictionary::create({{QStringLiteral("7"), seven}});
+    auto node = [](const Value& id) { return Value(Dictionary::create({{QStringLiteral("ID"), id}})); };
+    struct Case {
+        const char* name;
+        Value node;
+        Ref<Dictionary> items;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a number id", node(Value::unsignedInteger(7)), items, true},
+        {"an id the items lack", node(Value::unsignedInteger(8)), items, false},
+        {"a node without an id", Value(Dictionary::create()), items, false},
+        {"an entry that is no node", Value(QStringLiteral("7")), items, false},
+        {"no items", node(Value::unsignedInteger(7)), nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<Dictionary> item = itemOfNode(c.node, c.items);
+        EXPECT_EQ(item.get(), c.found ? seven.get() : nullptr);
+    }
 }

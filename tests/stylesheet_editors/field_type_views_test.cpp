@@ -209,6 +209,33 @@ TEST_F(PopUpListView, PasteLandsAfterTheLastSelectedRowAndIsSelected)
     EXPECT_EQ(view.numberOfRows(), 8);
 }
 
+// Each colour column's well sets its own attribute over the whole title, and only that one.
+TEST_F(PopUpListView, EachColourColumnSetsItsOwnAttribute)
+{
+    struct Case {
+        int column;
+        QString set, untouched;
+    };
+    for (const Case& c : {Case {QUR_popupView::ForegroundColumn, ForegroundColorAttributeName, BackgroundColorAttributeName},
+             Case {QUR_popupView::BackgroundColumn, BackgroundColorAttributeName, ForegroundColorAttributeName}}) {
+        SCOPED_TRACE(c.set.toStdString());
+        QUR_popupView view;
+        view.initPanelWithItems(plainItems({"ab"}), false);
+        view.setObjectValue(true, QUR_popupView::UseTextColorsColumn, 0);
+        view.setObjectValue(true, c.column, 0);
+        view.colorWell()->takeColor(Color::colorWithCalibratedRed(0, 1, 0, 1));
+        view.colorWell()->deactivate();
+        const Ref<AttributedString> text = view.items()->objectAtIndex(0).as<AttributedString>();
+        ASSERT_TRUE(text);
+        Range run;
+        const Ref<Color> color = text->attributeAtIndex(c.set, 0, &run).as<Color>();
+        ASSERT_TRUE(color);
+        EXPECT_DOUBLE_EQ(color->greenComponent(), 1.0);
+        EXPECT_EQ(run.length, 2);
+        EXPECT_TRUE(text->attributeAtIndex(c.untouched, 0).isNil());
+    }
+}
+
 TEST_F(PopUpListView, ColoursAreSetAndRemovedOverTheWholeTitle)
 {
     Ref<Array> items = plainItems({"a"});

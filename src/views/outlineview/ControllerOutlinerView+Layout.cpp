@@ -799,9 +799,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     }
     if (widthChanged && columns) {
         columns->updateColumnHeaderSize();
-        for (YX_baseView* view : _drawingBaseViews)
-            if (QUR_columnView* pane = paneOf(view))
-                pane->updateColumnHeaderVisibility();
+        forEachPane([](QUR_columnView& pane) { pane.updateColumnHeaderVisibility(); });
         onlyChanged = false;
     }
 

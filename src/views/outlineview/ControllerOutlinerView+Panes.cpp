@@ -51,6 +51,14 @@ void ControllerOutlinerView::setFocusedBaseView(YX_baseView* view)
             scroll->setHighlighed(several && pane == view);
 }
 
+void ControllerOutlinerView::updatePanes()
+{
+    if (QSplitter* split = baseSplitView())
+        split->update();
+    for (YX_baseView* pane : _drawingBaseViews)
+        pane->update();
+}
+
 float ControllerOutlinerView::focusedPaneWidth() const
 {
     if (!_focusedBaseView)

@@ -161,6 +161,15 @@ public:
     YX_baseView* drawingBaseView() const { return _drawingBaseView; }
     void setDrawingBaseView(YX_baseView* view) { _drawingBaseView = view; }
     QUR_columnView* paneOf(YX_baseView* view) const;
+    // Calls f with the column view of each pane, in the panes' order.
+    template<class F> void forEachPane(F&& f) const
+    {
+        for (YX_baseView* view : _drawingBaseViews)
+            if (QUR_columnView* pane = paneOf(view))
+                f(*pane);
+    }
+    // Repaints the split view and every pane, all that a drag draws over.
+    void updatePanes();
     YX_baseView* splitEditor();
     // Removes the pane that holds the sender.
     void collapseEditor(QWidget* sender);

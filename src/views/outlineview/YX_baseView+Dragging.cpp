@@ -568,9 +568,7 @@ Qt::DropAction YX_baseView::connectionFeedback(QPointF v)
         }
     }
     updateWidget(links.linkOriginView());
-    updateWidget(view->baseSplitView());
-    for (YX_baseView* pane : view->drawingBaseViews())
-        pane->update();
+    view->updatePanes();
     return Qt::LinkAction;
 }
 
@@ -691,9 +689,7 @@ void YX_baseView::concludeItemDrop(Qt::KeyboardModifiers modifiers, const Ref<Ar
                 }
     }
     _dragSourceItems.clear();
-    updateWidget(view->baseSplitView());
-    for (YX_baseView* pane : view->drawingBaseViews())
-        pane->update();
+    view->updatePanes();
     // Only a drop that changed something names the step: a drop beside every row must not
     // rename the user's previous undo step.
     if (changed && controller)
@@ -720,9 +716,7 @@ void YX_baseView::concludeConnectionDrop()
     collapseSpringLoadedItems();
     if (ControllerDocument* controller = view->documentController())
         controller->reactivatePreviousEditingText();
-    updateWidget(view->baseSplitView());
-    for (YX_baseView* pane : view->drawingBaseViews())
-        pane->update();
+    view->updatePanes();
 }
 
 void YX_baseView::finishDrop()

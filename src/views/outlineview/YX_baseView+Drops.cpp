@@ -21,7 +21,6 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QSplitter>
 #include <QTextEdit>
 
 namespace ziv {
@@ -185,12 +184,8 @@ void YX_baseView::concludeForeignDrop(QDropEvent* event, QObject* source)
     }
     clearDropState();
     LinkManager::sharedInstance().setDraggingMode(LinkManager::NoDragging);
-    if (view) {
-        if (QSplitter* split = view->baseSplitView())
-            split->update();
-        for (YX_baseView* pane : view->drawingBaseViews())
-            pane->update();
-    }
+    if (view)
+        view->updatePanes();
 }
 
 } // namespace ziv

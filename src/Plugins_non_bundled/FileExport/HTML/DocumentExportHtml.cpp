@@ -100,9 +100,7 @@ void DocumentExportHtml::recursiveCreateTextWithString(QString& text, const Ref<
     const bool clickToSave = controlState(kHtmlClickToSaveImageKey).toBool();
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
-        const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item
-            = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item = itemOfNode(entry, items);
         if (!item)
             break;
         text += tabs(level + 1) + QStringLiteral("<li>")

@@ -133,20 +133,11 @@ RtfExportLayout rtf_exportLayout(
     if (!showRoot.isNil() && !showRoot.toBool() && firstDescendants)
         layout.start = firstDescendants;
     if (firstDescendants && !firstDescendants->isEmpty()) {
-        const Ref<Dictionary> item = rtf_itemOfRecord(firstDescendants->objectAtIndex(0), items);
+        const Ref<Dictionary> item = itemOfNode(firstDescendants->objectAtIndex(0), items);
         if (item)
             layout.xBias = float(fieldItemNumber(item, QStringLiteral("minimum content offset")));
     }
     return layout;
-}
-
-Ref<Dictionary> rtf_itemOfRecord(const Value& record, const Ref<Dictionary>& items)
-{
-    const Ref<Dictionary> node = record.toDictionary();
-    const Value id = node ? node->objectForKey(PointerID) : Value();
-    if (id.isNil() || !items)
-        return nullptr;
-    return items->dictionaryForKey(QString::number(id.toUInt64()));
 }
 
 void rtf_appendItemParagraphs(AttributedString& output, const Ref<Dictionary>& item, bool includesLabels,
@@ -299,7 +290,7 @@ void DocumentExportRtf::recursiveCreateTextWithString(AttributedString& output, 
     const bool labels = controlState(kRtfIncludesLabelsKey).toBool();
     const bool notes = controlState(kRtfIncludesNotesKey).toBool();
     for (const Value& record : *records) {
-        const Ref<Dictionary> item = rtf_itemOfRecord(record, items);
+        const Ref<Dictionary> item = itemOfNode(record, items);
         if (!item)
             break;
         const qsizetype itemStart = output.length();

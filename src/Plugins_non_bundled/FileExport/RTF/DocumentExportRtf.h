@@ -28,8 +28,6 @@ RtfExportLayout rtf_exportLayout(
 // to the caller.
 void rtf_appendItemParagraphs(AttributedString& output, const Ref<Dictionary>& item, bool includesLabels,
     bool includesNotes, float xBias, float paperWidth);
-// The item record's item dictionary; nil when the record, its "ID" or the item is missing.
-Ref<Dictionary> rtf_itemOfRecord(const Value& record, const Ref<Dictionary>& items);
 // Writes the text as an RTF file or an RTFD package, beside the destination first and then moved
 // into its place, so a failed write leaves what was there.
 bool rtf_writeExport(const QString& path, const AttributedString& text, const Ref<Dictionary>& writerAttributes,

@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/FileExport/RTF_Columns/DocumentExportRtfColumns.h"
 
 #include "Plugins_non_bundled/FileExport/RTF/DocumentExportRtf.h"
+#include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
@@ -137,7 +138,7 @@ void DocumentExportRtfColumns::recursiveCreateTextWithString(AttributedString& o
     const bool comments = controlState(kRtfColumnsIncludesCommentsKey).toBool();
     const bool exportWidths = controlState(kRtfColumnsUseColumnWidthsKey).toBool();
     for (const Value& record : *records) {
-        const Ref<Dictionary> item = rtf_itemOfRecord(record, items);
+        const Ref<Dictionary> item = itemOfNode(record, items);
         if (!item)
             break;
         const qsizetype rowStart = output.length();

@@ -279,9 +279,7 @@ void DocumentExportTextColumn::recursiveCreateTextWithString(QString& text, cons
     const bool comments = controlState(kTextColumnIncludesCommentsKey).toBool();
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
-        const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item
-            = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item = itemOfNode(entry, items);
         if (!item)
             break;
         std::vector<QStringList> cells;

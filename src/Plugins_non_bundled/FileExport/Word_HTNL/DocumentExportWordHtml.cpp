@@ -322,7 +322,7 @@ void DocumentExportWordHtml::recursiveCreateTextWithString(
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
         const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item = itemOfNode(entry, items);
         if (!item)
             break;
         auto itemValue = [&item](const QString& key) { return objectForKey(key, FieldItem, item); };

@@ -158,10 +158,8 @@ Ref<AttributedString> DocumentExportWordPlain::outlineText(const Ref<Dictionary>
     const Ref<Dictionary> allItems = items ? items : Dictionary::create();
     float xBias = 0;
     if (firstDescendants && !firstDescendants->isEmpty())
-        if (const Ref<Dictionary> record = firstDescendants->objectAtIndex(0).toDictionary())
-            if (const Value id = record->objectForKey(QStringLiteral("ID")); !id.isNil())
-                if (const Ref<Dictionary> item = allItems->dictionaryForKey(QString::number(id.toUInt64())))
-                    xBias = ziv::objectForKey(QStringLiteral("minimum content offset"), FieldItem, item).toFloat();
+        if (const Ref<Dictionary> item = itemOfNode(firstDescendants->objectAtIndex(0), allItems))
+            xBias = ziv::objectForKey(QStringLiteral("minimum content offset"), FieldItem, item).toFloat();
 
     ADVANCED_LOG("[Word export] 4");
     recursiveCreateTextWithString(*output, top, allItems, xBias, paperWidth);
@@ -182,8 +180,7 @@ void DocumentExportWordPlain::recursiveCreateTextWithString(AttributedString& ou
     const bool notes = controlState(kWordPlainIncludesNotesKey).toBool();
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
-        const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item = itemOfNode(entry, items);
         if (!item)
             break;
         const QRectF labelFrame = rectOf(item, QStringLiteral("label frame"));

@@ -11,12 +11,6 @@ namespace {
 
 const QString kXmlExportClassName = QStringLiteral("DocumentExportXml");
 
-Ref<Dictionary> itemOfNode(const Ref<Dictionary>& node, const Ref<Dictionary>& items)
-{
-    const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-    return id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
-}
-
 QString plainName(const Ref<Dictionary>& item)
 {
     return importExportPlainTextOfValue(ziv::objectForKey(KeyValue, FieldText, item));
@@ -116,7 +110,7 @@ QByteArray DocumentExportXml::xmlData(const Ref<Dictionary>& givenItems, const R
     };
     bool wroteInstruction = false;
     for (const Value& entry : *parts) {
-        const Ref<Dictionary> item = itemOfNode(entry.toDictionary(), items);
+        const Ref<Dictionary> item = itemOfNode(entry, items);
         const QString name = plainName(item);
         const QString value = plainValue(item);
         if (name.size() > 1 && name.startsWith(u'?') && !value.isEmpty()) {
@@ -136,7 +130,7 @@ QByteArray DocumentExportXml::xmlData(const Ref<Dictionary>& givenItems, const R
     }
     const QString rootName = xml_sanitizedName(plainName(itemOfNode(rootElement, items)));
     for (const Value& entry : *parts) {
-        const Ref<Dictionary> item = itemOfNode(entry.toDictionary(), items);
+        const Ref<Dictionary> item = itemOfNode(entry, items);
         const QString value = plainValue(item);
         if (plainName(item) != u"!DOCTYPE" || value.isEmpty())
             continue;
@@ -187,7 +181,7 @@ void DocumentExportXml::recursiveCreateXMLtreeWithParent(
             auto element = std::make_unique<XmlTreeNode>(XmlTreeNode::Type::Element, xml_sanitizedName(name));
             if (const Ref<Array> attributeNodes = node->arrayForKey(QStringLiteral("attributes"))) {
                 for (const Value& attributeEntry : *attributeNodes) {
-                    const Ref<Dictionary> attribute = itemOfNode(attributeEntry.toDictionary(), items);
+                    const Ref<Dictionary> attribute = itemOfNode(attributeEntry, items);
                     const QString attributeName = plainName(attribute);
                     if (attributeName.isEmpty())
                         continue;
