@@ -145,6 +145,10 @@ TEST(DocumentTextReader, TheFormatIsToldByTheBytes)
             "<body><p>caf\xE9 \x93q\x94</p></body></html>",
             QStringLiteral("caf\u00E9 \u201Cq\u201D")},
         {"HTML naming no encoding, not UTF-8", "<html><body><p>caf\xE9</p></body></html>", QStringLiteral("caf\u00E9")},
+        {"HTML whose links stand before its body without a head tag",
+            "<html><link rel=File-List href=\"a.files/filelist.xml\"><LINK rel=stylesheet href=\"style.css\">"
+            "<title>t</title></head><body><p>one</p><p>two</p></body></html>",
+            QStringLiteral("one\ntwo")},
         {"HTML in UTF-8", "<html><body><p>caf\xC3\xA9</p></body></html>", QStringLiteral("caf\u00E9")},
         {"HTML in UTF-16 with mark", utf16WithMark(QStringLiteral("\n<html><body><p>caf\u00E9</p></body></html>")),
             QStringLiteral("caf\u00E9")},

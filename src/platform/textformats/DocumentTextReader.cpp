@@ -5,6 +5,7 @@
 #include "platform/textformats/CompoundFile.h"
 #include "platform/textformats/WordDocumentReader.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
@@ -61,8 +62,13 @@ QString decodedHtml(const QByteArray& data)
     return fallback.isValid() ? QString(fallback.decode(data)) : QString::fromLatin1(data);
 }
 
-Ref<AttributedString> attributedStringFromHtml(const QString& html, TextReadingError* error)
+Ref<AttributedString> attributedStringFromHtml(QString html, TextReadingError* error)
 {
+    // Linked files are never loaded, and Qt's reader takes a link outside an opened head (whose
+    // start tag HTML leaves out, as Word's pages do) for an element that holds the whole body.
+    static const QRegularExpression links(
+        QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    html.remove(links);
     QTextDocument document;
     document.setHtml(html);
     Ref<AttributedString> text = attributedStringFromTextDocument(document);
