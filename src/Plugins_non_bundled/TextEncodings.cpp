@@ -10,10 +10,10 @@ const std::vector<TextEncoding>& availableTextEncodings()
     static const std::vector<TextEncoding> encodings = [] {
         const std::vector<TextEncoding> all = {
             {4, "Unicode (UTF-8)", "UTF-8"},
-            {10, "Unicode (UTF-16)", "UTF-16"},
+            {kUTF16StringEncoding, "Unicode (UTF-16)", "UTF-16"},
             {0x90000100, "Unicode (UTF-16BE)", "UTF-16BE"},
             {0x94000100, "Unicode (UTF-16LE)", "UTF-16LE"},
-            {0x8C000100, "Unicode (UTF-32)", "UTF-32"},
+            {kUTF32StringEncoding, "Unicode (UTF-32)", "UTF-32"},
             {1, "Western (ASCII)", "US-ASCII"},
             {5, "Western (ISO Latin 1)", "ISO-8859-1"},
             {9, "Central European (ISO Latin 2)", "ISO-8859-2"},
@@ -90,7 +90,12 @@ std::optional<QByteArray> encodeText(const QString& text, unsigned number)
     const TextEncoding* encoding = encodingNumbered(number);
     if (!encoding)
         return std::nullopt;
-    QStringEncoder encoder(encoding->codec, QStringConverter::Flag::Stateless);
+    // UTF-16 and UTF-32 of no stated byte order say theirs with a mark, as the platform wrote them:
+    // without it other programs guess, and a guess of the other order reads every character wrong.
+    const bool marked = number == kUTF16StringEncoding || number == kUTF32StringEncoding;
+    QStringEncoder encoder(encoding->codec,
+        marked ? QStringConverter::Flag::Stateless | QStringConverter::Flag::WriteBom
+               : QStringConverter::Flags(QStringConverter::Flag::Stateless));
     QByteArray bytes = encoder.encode(text);
     return bytes;
 }

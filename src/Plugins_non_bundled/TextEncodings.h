@@ -17,6 +17,8 @@ struct TextEncoding {
 };
 
 inline constexpr unsigned kUTF8StringEncoding = 4;
+inline constexpr unsigned kUTF16StringEncoding = 10;
+inline constexpr unsigned kUTF32StringEncoding = 0x8C000100;
 
 // The encodings this program can convert, in menu order.
 const std::vector<TextEncoding>& availableTextEncodings();
@@ -26,7 +28,7 @@ unsigned defaultCStringEncoding();
 // unknown). A byte-order mark matching a Unicode encoding is dropped.
 std::optional<QString> decodeText(const QByteArray& bytes, unsigned encoding);
 // The bytes of the text; characters the encoding cannot hold are replaced (a lossy conversion).
-// Nothing when the encoding is unknown.
+// UTF-16 and UTF-32 begin with a byte-order mark. Nothing when the encoding is unknown.
 std::optional<QByteArray> encodeText(const QString& text, unsigned encoding);
 
 } // namespace ziv

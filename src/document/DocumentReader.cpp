@@ -90,12 +90,23 @@ bool isUsablePackage(const Ref<FileWrapper>& wrapper, QString* reason = nullptr)
     return true;
 }
 
+// What stands under a data file's name when it is no file, for the user: "a folder" or "a link";
+// empty for a file. (Read as no data, it was told as an empty file.)
+QString notAFileKind(const Entry& entry)
+{
+    if (!entry.wrapper || entry.wrapper->isRegularFile())
+        return {};
+    return entry.wrapper->isDirectory() ? QStringLiteral("a folder") : QStringLiteral("a link");
+}
+
 // Why the first data file of the kind could not be read, for the user.
 QString unreadableFileReason(const std::vector<Entry>& entries, DataKind kind, const QString& name,
     DecodedDataFile::Failure failure)
 {
     for (const Entry& entry : entries)
         if (entry.kind == kind) {
+            if (const QString what = notAFileKind(entry); !what.isEmpty())
+                return QStringLiteral("Its file \u201c%1\u201d is %2, not a file.").arg(entry.name, what);
             if (failure == DecodedDataFile::Failure::NoData)
                 return QStringLiteral("Its file \u201c%1\u201d is empty.").arg(entry.name);
             return QStringLiteral("Its file \u201c%1\u201d is damaged.").arg(entry.name);
@@ -210,7 +221,10 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
         switch (decoded.failure) {
         case DecodedDataFile::Failure::NoData:
             ADVANCED_LOG("*** item data is null.\t%@", entry.name);
-            lose(QStringLiteral("the file is empty or unreadable"));
+            if (const QString what = notAFileKind(entry); !what.isEmpty())
+                lose(QStringLiteral("it is %1, not a file").arg(what));
+            else
+                lose(QStringLiteral("the file is empty or unreadable"));
             continue;
         case DecodedDataFile::Failure::Uncompress:
             ADVANCED_LOG("*** failed to uncompress item list.\t%@", entry.name);

@@ -136,6 +136,10 @@ bool OutlinerDocument::saveToURL(const QUrl& url, const QString& type, SaveOpera
     const Value previousLastSavedPath = attributes->objectForKey(kLastSavedPathKey);
     if (!path.isEmpty())
         attributes->setObject(Value(path), kLastSavedPathKey);
+    // Saved over although another program changed it (the user agreed): the package's item files
+    // are no longer this document's, and a differential save took them for the items it left out.
+    if (ownFile && !path.isEmpty() && path == fileName() && fileChangedOnDisk())
+        _document->outline().markAllItemsAsModified();
     if (_documentFileAttributes.isValid() && ownFile && path == fileName() && QFileInfo::exists(path))
         restoreDocumentFileAttributes();
 

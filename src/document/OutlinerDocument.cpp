@@ -92,28 +92,6 @@ void syncPath(const QString& path)
     }
 }
 
-// Exchanges two paths atomically where the kernel can; otherwise moves the old one aside first
-// and back again when the second rename fails.
-bool swapInPackage(const QString& staged, const QString& destination, const QString& aside)
-{
-    const QByteArray from = QFile::encodeName(staged);
-    const QByteArray to = QFile::encodeName(destination);
-    if (!QFileInfo::exists(destination))
-        return ::rename(from.constData(), to.constData()) == 0;
-#ifdef RENAME_EXCHANGE
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
-        return true;
-#endif
-    const QByteArray asideName = QFile::encodeName(aside);
-    if (::rename(to.constData(), asideName.constData()) != 0)
-        return false;
-    if (::rename(from.constData(), to.constData()) != 0) {
-        ::rename(asideName.constData(), to.constData());
-        return false;
-    }
-    return true;
-}
-
 // Bytes an item takes in an item file and in the outline file at most, as a rule: they size the
 // compressed output once.
 constexpr qsizetype kExpectedItemBytes = 512;
@@ -741,7 +719,7 @@ bool OutlinerDocument::saveToURL(
         setError(error, DocumentError::Cause::Unspecified, reason);
         return false;
     }
-    if (!swapInPackage(staged, path, stage.filePath(QStringLiteral("previous")))) {
+    if (!swapIntoPlace(staged, path, stage.filePath(QStringLiteral("previous")))) {
         const QString reason = systemError(errno);
         ADVANCED_LOG("*** cannot move the saved package into place: %@", path);
         _document->outline().markAllItemsAsModified();

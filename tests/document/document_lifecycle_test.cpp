@@ -241,6 +241,35 @@ TEST(DocumentLifecycle, APackageChangedOnDiskIsNotOverwrittenWithoutAsking)
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(path)), (QStringList {"mine again"}));
 }
 
+TEST(DocumentLifecycle, SavingOverAPackageAnotherProgramReplacedKeepsEveryItem)
+{
+    Life life;
+    OutlineItem* a = life.add(QStringLiteral("a"));
+    life.add(QStringLiteral("b"));
+    life.add(QStringLiteral("c"));
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    ASSERT_TRUE(life.doc->saveDocument());
+    // Another copy of the document, saved elsewhere and synced back, replaces the package.
+    Life other;
+    other.add(QStringLiteral("theirs"));
+    other.questions.savePath = life.path(QStringLiteral("theirs.ziv2"));
+    ASSERT_TRUE(other.doc->saveDocument());
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(QDir().rename(other.questions.savePath, path));
+    touchLater(QDir(path).filePath(QStringLiteral("items")), 30);
+
+    life.edit(a, QStringLiteral("mine"));
+    life.questions.overwrite = true;
+    ASSERT_TRUE(life.doc->saveDocument());
+    EXPECT_EQ(life.questions.overwriteAsked, 1);
+    const auto reopened = life.reopen(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(Life::textsBelowTop(*reopened), (QStringList {"mine", "b", "c"}))
+        << "the items the edit left alone come from this document, not from the package it replaced";
+    EXPECT_FALSE(reopened->hasUnacknowledgedLostParts());
+}
+
 TEST(DocumentLifecycle, AReadOnlyFileIsSavedElsewhereOnlyWhenTheUserAgrees)
 {
     if (::geteuid() == 0)

@@ -272,6 +272,19 @@ TEST(PackageDamage, AFailedOpenNamesTheFileAndWhy)
     const Case cases[] = {
         {"outline missing", false, remove("outline"), "Its file \u201coutline\u201d is missing."},
         {"outline empty", false, change("outline", empty), "Its file \u201coutline\u201d is empty."},
+        {"a folder where the outline file was", false,
+            [](const QString& package) {
+                QFile::remove(QDir(package).filePath(QStringLiteral("outline")));
+                QDir(package).mkdir(QStringLiteral("outline"));
+            },
+            "Its file \u201coutline\u201d is a folder, not a file."},
+        {"a link where the attributes file was", false,
+            [](const QString& package) {
+                const QString attributes = QDir(package).filePath(QStringLiteral("attributes"));
+                QFile::rename(attributes, attributes + QStringLiteral(".real"));
+                QFile::link(QStringLiteral("attributes.real"), attributes);
+            },
+            "Its file \u201cattributes\u201d is a link, not a file."},
         {"compressed attributes garbled", true, change("attributes", garble),
             "Its file \u201cattributes.cmp\u201d is damaged."},
         {"attributes of the wrong kind", false,

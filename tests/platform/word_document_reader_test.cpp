@@ -128,6 +128,9 @@ TEST(WordDocumentReader, PiecesThatOverlapOrOutgrowTheStreamAreRefused)
 
 TEST(DocumentTextReader, TheFormatIsToldByTheBytes)
 {
+    auto utf16WithMark = [](const QString& text) {
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
     struct Case {
         const char* name;
         QByteArray data;
@@ -137,6 +140,18 @@ TEST(DocumentTextReader, TheFormatIsToldByTheBytes)
         {"RTF", "  {\\rtf1 rich}", QStringLiteral("rich")},
         {"Word", makeWordDocument({{QStringLiteral("word")}}), QStringLiteral("word\n")},
         {"HTML", "<!DOCTYPE html><html><body><p>one</p><p>two</p></body></html>", QStringLiteral("one\ntwo")},
+        {"HTML in the encoding its meta tag names",
+            "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\"></head>"
+            "<body><p>caf\xE9 \x93q\x94</p></body></html>",
+            QStringLiteral("caf\u00E9 \u201Cq\u201D")},
+        {"HTML naming no encoding, not UTF-8", "<html><body><p>caf\xE9</p></body></html>", QStringLiteral("caf\u00E9")},
+        {"HTML whose links stand before its body without a head tag",
+            "<html><link rel=File-List href=\"a.files/filelist.xml\"><LINK rel=stylesheet href=\"style.css\">"
+            "<title>t</title></head><body><p>one</p><p>two</p></body></html>",
+            QStringLiteral("one\ntwo")},
+        {"HTML in UTF-8", "<html><body><p>caf\xC3\xA9</p></body></html>", QStringLiteral("caf\u00E9")},
+        {"HTML in UTF-16 with mark", utf16WithMark(QStringLiteral("\n<html><body><p>caf\u00E9</p></body></html>")),
+            QStringLiteral("caf\u00E9")},
         {"UTF-8 with mark", "\xEF\xBB\xBFplain \xC3\xA9", QStringLiteral("plain \u00E9")},
         {"UTF-16", QByteArray("\xFF\xFEh\0i\0", 6), QStringLiteral("hi")},
         {"binary", QByteArray("\x7F" "ELF\0\0\x01", 7), QString()},

@@ -5,6 +5,7 @@
 
 #include "Plugins_non_bundled/FileExport/HTML/DocumentExportHtml.h"
 #include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
+#include "Plugins_non_bundled/FileExport/Word_HTNL/DocumentExportWordHtml.h"
 #include "Plugins_non_bundled/FileExport/Word_Plain/DocumentExportWordPlain.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/Word/DocumentImportWord.h"
@@ -180,6 +181,42 @@ TEST(ExportReadBack, WordDocumentsKeepManualLineAndPageBreaks)
         << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("linesecond")));
     EXPECT_FALSE(all.contains(QStringLiteral("linenext")));
+}
+
+TEST(ExportReadBack, WordHtmlDocumentsComeBackThroughTheWordImportWithTheirLevels)
+{
+    ExportRequest request({item(QStringLiteral("caf\u00e9 & <co>"), {item(QStringLiteral("child"), {item(QStringLiteral("deep"))})}),
+        item(QStringLiteral("second"))});
+    // Placed as the outline view places them: the text 24 points further in at each level.
+    const std::vector<std::pair<int, int>> levels {{2, 0}, {3, 1}, {4, 2}, {5, 0}};
+    for (const auto& [id, level] : levels) {
+        const Ref<Dictionary> placed = itemOf(request, id);
+        DocumentImportExportBase::setObject(Value::rect(QRectF(24.0 * level, 0, 12, 12)), QStringLiteral("handle frame"), FieldItem, placed);
+        DocumentImportExportBase::setObject(Value::rect(QRectF(24.0 * level + 14, 0, 0, 12)), QStringLiteral("label frame"), FieldItem, placed);
+        DocumentImportExportBase::setObject(Value::rect(QRectF(24.0 * level + 14, 0, 200, 12)), QStringLiteral("text frame"), FieldItem, placed);
+    }
+    QTemporaryDir dir;
+    DocumentExportWordHtml plugin;
+    const QString chosen = dir.filePath(QStringLiteral("outline.doc_files"));
+    ASSERT_TRUE(plugin.exportTo(chosen, request.items, request.outline, request.attributes))
+        << plugin.lastErrorDescription().toStdString();
+    const QString folder = DocumentExportWordHtml::exportFolderForPath(chosen);
+    const QString document = QStringLiteral("%1/%2.doc").arg(folder, QFileInfo(folder).completeBaseName());
+
+    DocumentImportWord importer;
+    const Ref<Dictionary> result = importer.importFrom(document);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    // Qt's reader keeps a blank for the tabs that indent each heading in the file.
+    std::function<void(std::vector<TestItem>&)> trim = [&trim](std::vector<TestItem>& items) {
+        for (TestItem& item : items) {
+            item.text = item.text.trimmed();
+            trim(item.children);
+        }
+    };
+    std::vector<TestItem> tree = treeOf(result);
+    trim(tree);
+    EXPECT_EQ(describe(tree, false), QStringLiteral("[caf\u00e9 & <co>]\n  [child]\n    [deep]\n[second]\n"))
+        << fileContents(document).right(600).constData();
 }
 
 TEST(ExportReadBack, HtmlLinksToAttachmentsWithHashesAndSpacesFindTheirFiles)

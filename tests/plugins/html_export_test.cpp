@@ -16,6 +16,13 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -27,6 +34,39 @@ QString bodyOf(const QString& page)
     const qsizetype start = page.indexOf(QStringLiteral("<body>\n\n"));
     return start < 0 ? page : page.mid(start + 8);
 }
+
+// A file nobody may remove while this lives (the file system's immutable flag); held() is false
+// where the flag cannot be set.
+class UnremovableFile {
+public:
+    explicit UnremovableFile(const QString& path)
+        : _path(path)
+    {
+        _held = setImmutable(true);
+    }
+    ~UnremovableFile()
+    {
+        if (_held)
+            setImmutable(false);
+    }
+    bool held() const { return _held; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(_path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    QString _path;
+    bool _held = false;
+};
 
 } // namespace
 
@@ -111,6 +151,27 @@ TEST(HtmlExport, AnExistingExportIsReplacedAndAMissingFolderFails)
         request.outline, request.attributes));
     EXPECT_FALSE(exporter.lastErrorDescription().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
+}
+
+TEST(HtmlExport, AnExportThatCannotBeRemovedWhollyIsReplacedWithoutLosingAPart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.html_files"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/pinned")));
+    writeFile(dir, QStringLiteral("o.html_files/index.html"), "old page");
+    writeFile(dir, QStringLiteral("o.html_files/pinned/kept.txt"), "kept");
+    std::optional<UnremovableFile> pinned(std::in_place, path + QStringLiteral("/pinned/kept.txt"));
+    if (!pinned->held())
+        GTEST_SKIP() << "the file system or the user cannot pin a file";
+
+    ExportRequest request({TestItem {QStringLiteral("new")}});
+    DocumentExportHtml exporter;
+    // Removed first, the previous export lost its page before the removal stopped at the pinned
+    // file, and the export failed: neither the old nor the new one stood there.
+    ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes))
+        << exporter.lastErrorDescription().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(fileContents(path + QStringLiteral("/index.html"))).contains(QStringLiteral("<li>new</li>")));
+    pinned.reset();
 }
 
 TEST(HtmlExport, PicturesAreWrittenBesideThePageAndLinksStayInsideTheirAttribute)

@@ -160,10 +160,11 @@ TEST(RtfExport, TheOutlineComesBackThroughTheRtfImport)
 {
     ExportRequest request({{QStringLiteral("one"), {}, false, false, {},
                                {{QStringLiteral("one.a")}, {QStringLiteral("one.b"), {}, false, false, {}, {{QStringLiteral("deep")}}}}},
-        {QStringLiteral("two")}});
-    // Ids in order: 2 one, 3 one.a, 4 one.b, 5 deep, 6 two; levels 1, 2, 2, 3, 1.
-    const int levels[] = {0, 0, 1, 2, 2, 3, 1};
-    for (int id = 2; id <= 6; ++id)
+        {QStringLiteral("two"), {}, false, false, {}, {{QString()}, {QStringLiteral("two.b")}}}});
+    // Ids in order: 2 one, 3 one.a, 4 one.b, 5 deep, 6 two, 7 an empty item, 8 two.b; levels 1, 2,
+    // 2, 3, 1, 2, 2.
+    const int levels[] = {0, 0, 1, 2, 2, 3, 1, 2, 2};
+    for (int id = 2; id <= 8; ++id)
         place(request, id, 24.0 * levels[id] + 10);
     set(request, 2, FieldItem, QStringLiteral("minimum content offset"), Value(34.0));
     QTemporaryDir folder;
@@ -177,7 +178,7 @@ TEST(RtfExport, TheOutlineComesBackThroughTheRtfImport)
     DocumentImportRtf importer;
     const Ref<Dictionary> result = importer.importFrom(path);
     ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
-    EXPECT_EQ(describe(treeOf(result), false), "[one]\n  [one.a]\n  [one.b]\n    [deep]\n[two]\n");
+    EXPECT_EQ(describe(treeOf(result), false), "[one]\n  [one.a]\n  [one.b]\n    [deep]\n[two]\n  []\n  [two.b]\n");
 }
 
 TEST(RtfExport, AnRtfdPackageHoldsTheAttachmentsAndReplacesAnOlderOneWhole)

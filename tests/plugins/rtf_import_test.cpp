@@ -54,6 +54,11 @@ TEST(RtfImport, ParagraphsArePlacedByTheChosenKindOfIndentation)
             "[a]\n  [b]\n[c]\n  [d]\n"},
         {"paragraph indentation drops leading tabs", "{\\rtf1 a\\par\n\\tab b}", true, 2, 4, "[a]\n[b]\n"},
         {"empty paragraph, trailing mark", "{\\rtf1 a\\par\n\\par\nb\\par\n}", true, 0, 4, "[a]\n[]\n[b]\n"},
+        {"an empty paragraph ranks by the indent of its mark",
+            "{\\rtf1 \\li200 a\\par\n\\li400 b\\par\n\\li400\\par\n\\li600 c\\par\n\\li200 d}", true, 2, 4,
+            "[a]\n  [b]\n  []\n    [c]\n[d]\n"},
+        {"an empty paragraph without style ranks first",
+            "{\\rtf1 \\li200 a\\par\n\\pard\\par\n\\li200 b}", true, 2, 4, "[a]\n[]\n  [b]\n"},
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {

@@ -197,3 +197,36 @@ TEST(TextExport, CharactersTheEncodingLacksAreReplaced)
     EXPECT_TRUE(bytes.startsWith("caf\xe9 ")) << bytes.toHex().constData();
     EXPECT_EQ(bytes.size(), 6);
 }
+
+TEST(TextExport, UnicodeOfNoStatedByteOrderBeginsWithItsMarkAndReadsBack)
+{
+    struct Case {
+        const char* name;
+        unsigned encoding;
+        QByteArray start; // the file's first bytes
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16", kUTF16StringEncoding, QByteArray("\xff\xfe" "c\0", 4)},
+        {"UTF-32", kUTF32StringEncoding, QByteArray("\xff\xfe\0\0" "c\0\0\0", 8)},
+        {"UTF-16 little-endian", 0x94000100, QByteArray("c\0a\0", 4)},
+        {"UTF-16 big-endian", 0x90000100, QByteArray("\0c\0a", 4)},
+        {"UTF-8", kUTF8StringEncoding, "caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportRequest request({TestItem {QStringLiteral("caf\u00e9 \U0001F600"), {}, false, false, {}, {}}});
+        DocumentExportText exporter;
+        exporter.parameterDidChange(kTextStringEncodingKey, Value(qint64(c.encoding)));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("unicode.txt"));
+        ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
+        const QByteArray bytes = fileContents(path);
+        EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.toHex().constData();
+
+        DocumentImportText importer;
+        importer.parameterDidChange(kTextStringEncodingKey, Value(qint64(c.encoding)));
+        const Ref<Dictionary> result = importer.importFrom(path);
+        ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+        EXPECT_EQ(describe(treeOf(result), false), QStringLiteral("[caf\u00e9 \U0001F600]\n"));
+    }
+}

@@ -1,11 +1,13 @@
 #include "platform/files/DurableFile.h"
 #include "platform/files/ErrorOut.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +163,37 @@ bool copyFileDurably(const QString& source, const QString& destination, QString*
     }
     ::close(in);
     return finish(out, temporary, destination, error);
+}
+
+bool swapIntoPlace(const QString& staged, const QString& destination, const QString& aside)
+{
+    const QByteArray from = QFile::encodeName(staged);
+    const QByteArray to = QFile::encodeName(destination);
+    if (!QFileInfo::exists(destination))
+        return ::rename(from.constData(), to.constData()) == 0;
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+#endif
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::rename(to.constData(), asideName.constData()) != 0)
+        return false;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int reason = errno;
+        ::rename(asideName.constData(), to.constData());
+        errno = reason;
+        return false;
+    }
+    return true;
+}
+
+void removeReplacedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
 }
 
 } // namespace ziv

@@ -23,5 +23,12 @@ bool writeFileDurablyBy(const QString& path, const std::function<bool(const Dura
     QString* error = nullptr);
 // Copies the regular file at source to destination in the same way, a piece at a time.
 bool copyFileDurably(const QString& source, const QString& destination, QString* error = nullptr);
+// Puts the file or folder written at staged in destination's place. The two are exchanged in one
+// step where the system can (what stood at destination is then at staged); otherwise what stood
+// there is moved to aside first, and back when the second move fails. Nothing is removed, so the
+// previous one is whole until the caller lets it go; on failure errno holds the reason.
+bool swapIntoPlace(const QString& staged, const QString& destination, const QString& aside);
+// Removes what a swap left at path: a folder with all it holds, a file or a link (not followed).
+void removeReplacedPath(const QString& path);
 
 } // namespace ziv

@@ -5,6 +5,7 @@
 #include "platform/textformats/CompoundFile.h"
 #include "platform/textformats/WordDocumentReader.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
@@ -30,12 +31,50 @@ QByteArrayView contentStart(const QByteArray& data)
     return view;
 }
 
+bool looksLikeHtml(QStringView start)
+{
+    if (!start.startsWith(u'<'))
+        return false;
+    const QString head = start.first(std::min<qsizetype>(start.size(), 1024)).toString().toLower();
+    return head.contains(u"<html") || head.contains(u"<!doctype html") || head.contains(u"<body")
+        || head.contains(u"<head");
+}
+
 bool looksLikeHtml(QByteArrayView start)
 {
-    if (!start.startsWith('<'))
-        return false;
-    const QByteArray head = start.first(std::min<qsizetype>(start.size(), 1024)).toByteArray().toLower();
-    return head.contains("<html") || head.contains("<!doctype html") || head.contains("<body") || head.contains("<head");
+    return looksLikeHtml(QString::fromLatin1(start.first(std::min<qsizetype>(start.size(), 1024))));
+}
+
+// The HTML's characters in the encoding that its byte-order mark or its meta tag names (Word's
+// web pages name windows-1252); bytes that are no UTF-8 where nothing is named are read as
+// windows-1252, as browsers read them.
+QString decodedHtml(const QByteArray& data)
+{
+    const bool named = QStringConverter::encodingForData(data).has_value()
+        || data.first(std::min<qsizetype>(data.size(), 1024)).toLower().contains("charset");
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(data);
+    if (decoder.isValid()) {
+        QString text = decoder.decode(data);
+        if (named || !decoder.hasError())
+            return text;
+    }
+    QStringDecoder fallback("windows-1252");
+    return fallback.isValid() ? QString(fallback.decode(data)) : QString::fromLatin1(data);
+}
+
+Ref<AttributedString> attributedStringFromHtml(QString html, TextReadingError* error)
+{
+    // Linked files are never loaded, and Qt's reader takes a link outside an opened head (whose
+    // start tag HTML leaves out, as Word's pages do) for an element that holds the whole body.
+    static const QRegularExpression links(
+        QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    html.remove(links);
+    QTextDocument document;
+    document.setHtml(html);
+    Ref<AttributedString> text = attributedStringFromTextDocument(document);
+    if (!text || text->length() == 0)
+        return failed(error, TextReadingError::Damaged, QStringLiteral("the HTML holds no text"));
+    return text;
 }
 
 } // namespace
@@ -65,14 +104,8 @@ Ref<AttributedString> attributedStringWithDocumentData(
             return failed(error, TextReadingError::Damaged, reason);
         return text;
     }
-    if (looksLikeHtml(start)) {
-        QTextDocument document;
-        document.setHtml(QString::fromUtf8(data));
-        Ref<AttributedString> text = attributedStringFromTextDocument(document);
-        if (!text || text->length() == 0)
-            return failed(error, TextReadingError::Damaged, QStringLiteral("the HTML holds no text"));
-        return text;
-    }
+    if (looksLikeHtml(start))
+        return attributedStringFromHtml(decodedHtml(data), error);
 
     // Plain text, when it is text at all: bytes no text has make it something else.
     QString text;
@@ -81,6 +114,12 @@ Ref<AttributedString> attributedStringWithDocumentData(
         text = decoder.decode(QByteArrayView(data).sliced(2));
         if (decoder.hasError())
             return failed(error, TextReadingError::UnknownFormat, QStringLiteral("the file is not in a format ZiV reads"));
+        // Web pages saved as "Unicode" carry the mark before their markup.
+        qsizetype markup = 0;
+        while (markup < text.size() && text.at(markup).isSpace())
+            ++markup;
+        if (looksLikeHtml(QStringView(text).sliced(markup)))
+            return attributedStringFromHtml(text, error);
     } else {
         if (data.contains('\0'))
             return failed(error, TextReadingError::UnknownFormat, QStringLiteral("the file is not in a format ZiV reads"));

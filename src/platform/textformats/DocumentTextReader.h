@@ -1,6 +1,6 @@
 // Reading a document whose format is told by its bytes alone: RTF, a Word 97-2003 document,
-// HTML, or plain text (UTF-8, or UTF-16 with its byte-order mark). The readers that expect one
-// format hand what they cannot read to this one.
+// HTML (in the encoding its mark or its meta tag names), or plain text (UTF-8, or UTF-16 with its
+// byte-order mark). The readers that expect one format hand what they cannot read to this one.
 #pragma once
 
 #include "platform/text/AttributedString.h"

@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/FileExport/HTML/HtmlExportFolder.h"
 
 #include "Plugins_non_bundled/toolbox_import_export.h"
+#include "platform/files/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,20 +50,17 @@ bool HtmlExportFolder::commit()
 {
     if (!_working)
         return false;
-    const QFileInfo existing(_path);
-    if (existing.isSymLink() || existing.isFile()) {
-        if (!QFile::remove(_path))
-            return false;
-    } else if (existing.isDir()) {
-        if (!QDir(_path).removeRecursively())
-            return false;
-    }
     // A temporary folder is private to its owner; the export is a folder like any the user makes.
     QFile::setPermissions(_working->path(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    if (!QDir().rename(_working->path(), _path))
+    // The previous export goes only once the new one stands in its place: removed first, a removal
+    // that failed half-way left neither.
+    const QString aside = _working->path() + QStringLiteral(".previous");
+    if (!swapIntoPlace(_working->path(), _path, aside))
         return false;
+    removeReplacedPath(_working->path());
+    removeReplacedPath(aside);
     _working->setAutoRemove(false);
     _working.reset();
     return true;

@@ -2,6 +2,7 @@
 
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ModelKeys.h"
+#include "platform/files/DurableFile.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
@@ -219,30 +220,16 @@ bool rtf_writeExport(const QString& path, const AttributedString& text, const Re
             *error = writeError.isEmpty() ? QStringLiteral("The RTFD package could not be made.") : writeError;
         return false;
     }
-    QString previous;
-    if (destination.exists() || destination.isSymLink()) {
-        previous = partial + QStringLiteral(".old");
-        if (!QDir().rename(path, previous)) {
-            QDir(partial).removeRecursively();
-            if (error)
-                *error = QStringLiteral("cannot replace %1").arg(path);
-            return false;
-        }
-    }
-    if (!QDir().rename(partial, path)) {
-        if (!previous.isEmpty())
-            QDir().rename(previous, path);
-        QDir(partial).removeRecursively();
+    const QString previous = partial + QStringLiteral(".old");
+    if (!swapIntoPlace(partial, path, previous)) {
+        removeReplacedPath(partial);
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(path);
+            *error = QStringLiteral("cannot replace %1").arg(path);
         return false;
     }
-    if (!previous.isEmpty()) {
-        if (QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
-            QDir(previous).removeRecursively();
-        else
-            QFile::remove(previous);
-    }
+    // What stood there before is at one of the two names now.
+    removeReplacedPath(partial);
+    removeReplacedPath(previous);
     return true;
 }
 

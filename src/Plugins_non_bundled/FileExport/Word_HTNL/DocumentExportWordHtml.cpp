@@ -3,6 +3,7 @@
 #include "Plugins_non_bundled/FileExport/Word_HTNL/WordHtmlConversions.h"
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ModelKeys.h"
+#include "platform/files/DurableFile.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
@@ -493,12 +494,8 @@ bool DocumentExportWordHtml::exportTo(const QString& path, const Ref<Dictionary>
             setLastError(QStringLiteral("The files of \u201c%1\u201d could not be written.").arg(target.fileName()));
         return false;
     }
-    if (target.exists() || target.isSymLink()) {
-        const bool removed = target.isDir() && !target.isSymLink() ? QDir(folder).removeRecursively() : QFile::remove(folder);
-        if (!removed)
-            ADVANCED_LOG("%@", QStringLiteral("\u201c%1\u201d could not be removed.").arg(folder));
-    }
-    if (!QDir().rename(staged, folder)) {
+    // What stood there is left in the staging folder, which goes with it.
+    if (!swapIntoPlace(staged, folder, staging.filePath(QStringLiteral("previous")))) {
         setLastError(QStringLiteral("\u201c%1\u201d could not be replaced.").arg(target.fileName()));
         return false;
     }

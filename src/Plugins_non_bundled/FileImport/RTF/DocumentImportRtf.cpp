@@ -87,6 +87,13 @@ double removeParagraphIndent(AttributedString& text, float paperWidth)
     return indent;
 }
 
+// The indent of the paragraph style at index: the smaller of its two head indents.
+double paragraphIndentAt(const AttributedString& text, qsizetype index)
+{
+    const Ref<ParagraphStyle> style = text.attributeAtIndex(ParagraphStyleAttributeName, index).as<ParagraphStyle>();
+    return style ? std::min(style->firstLineHeadIndent(), style->headIndent()) : 0.0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -152,7 +159,10 @@ Ref<Dictionary> DocumentImportRichText::importResultFromText(const AttributedStr
         ParagraphRecord record;
         record.string = text.attributedSubstringFromRange({textStart, contentsEnd - textStart})->mutableCopy();
         if (kind == kRichTextIndentByParagraphIndent) {
-            const double indent = removeParagraphIndent(*record.string, paperWidth);
+            // An empty paragraph's indent stands on its line break alone: read as none, it ranked
+            // every later paragraph of an indented outline one level deeper.
+            const double indent = record.string->length() > 0 ? removeParagraphIndent(*record.string, paperWidth)
+                                                              : paragraphIndentAt(text, start);
             auto at = std::lower_bound(indents.begin(), indents.end(), indent);
             if (at == indents.end() || *at != indent)
                 at = indents.insert(at, indent);
