@@ -191,9 +191,9 @@ TEST(InformationPalette, PropertiesAreWrittenWithoutUndoAndMarkTheDocumentChange
 TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
 {
     // The user's items "item 0" to "item 2" hold 18 characters and 6 words; the hidden top item's
-    // own text is none of theirs. Each case types " more" into "item 1" and ends the editing as
-    // a user does.
-    enum class End { Return, ClickOnAnotherItem };
+    // own text is none of theirs. Each case types " more" into the last item and ends the editing
+    // as a user does.
+    enum class End { Return, ClickOnAnotherItem, SelectItemAtCursor };
     const struct {
         const char* name;
         End end;
@@ -201,6 +201,7 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
         bool saveBetween;
     } cases[] = {{"ended by Return", End::Return, false, false},
         {"ended by a click on another item", End::ClickOnAnotherItem, false, false},
+        {"ended by Select Item at Cursor", End::SelectItemAtCursor, false, false},
         {"typed slowly, the palette refreshing between the keys", End::Return, true, false},
         {"saved while typing, then ended by Return", End::Return, false, true}};
     for (const auto& c : cases) {
@@ -215,7 +216,7 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
 
         // The user turns from the palette to the document's window.
         activate(f.window());
-        ControllerItem* item = itemNamed(f.window(), QStringLiteral("item 1"));
+        ControllerItem* item = itemNamed(f.window(), QStringLiteral("item 2"));
         clickIntoText(f.window(), item);
         YX_textView* editor = f.window().fieldEditor();
         ASSERT_EQ(editor->editingItem(), item);
@@ -241,11 +242,14 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
         case End::ClickOnAnotherItem:
             clickIntoText(f.window(), itemNamed(f.window(), QStringLiteral("item 0")));
             break;
+        case End::SelectItemAtCursor:
+            ASSERT_TRUE(f.window().performAction(QStringLiteral("selectItemAtCursor:")));
+            break;
         }
         ASSERT_TRUE(settleBars(f.window(), &f.palette));
         f.settle();
         EXPECT_EQ(item->attributedStringForIdentifier(FieldText)->string(),
-            c.saveBetween ? QStringLiteral("item 1 more text") : QStringLiteral("item 1 more"));
+            c.saveBetween ? QStringLiteral("item 2 more text") : QStringLiteral("item 2 more"));
         EXPECT_EQ(characters->text(), QString::number(18 + typedCharacters));
         EXPECT_EQ(words->text(), QString::number(6 + typedWords));
     }
