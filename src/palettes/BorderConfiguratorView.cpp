@@ -196,6 +196,8 @@ void BorderConfiguratorView::buildControls(QWidget* parent)
     STPR_line_thickness->setRange(0.25, 99.0);
     STPR_line_thickness->setSingleStep(1.0);
     STPR_line_thickness->setDecimals(2);
+    // A number typed into the stepper counts once, when it is confirmed, not at every digit.
+    STPR_line_thickness->setKeyboardTracking(false);
     CMBB_line_thickness = new QComboBox(parent);
     CMBB_line_thickness->setObjectName(QStringLiteral("CMBB_line_thickness"));
     CMBB_line_thickness->setEditable(true);
@@ -244,6 +246,14 @@ void BorderConfiguratorView::buildControls(QWidget* parent)
     connect(PUB_line_mode, &QComboBox::activated, this, [this] { setLineMode(); });
     CW_line_color->setAction([this] { setLineColor(); });
     connect(CMBB_line_thickness, &QComboBox::activated, this, [this] { setLineThickness(CMBB_line_thickness); });
+    // The combo box reports only a typed value that is one of its items: any other thickness typed
+    // and confirmed was never applied. The stepper holds the thickness last applied, so a listed
+    // value, which the combo box has reported already, is not applied a second time.
+    connect(CMBB_line_thickness->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!CMBB_line_thickness->currentText().isEmpty()
+            && CMBB_line_thickness->currentText().toDouble() != STPR_line_thickness->value())
+            setLineThickness(CMBB_line_thickness);
+    });
     connect(STPR_line_thickness, &QDoubleSpinBox::valueChanged, this,
         [this] { setLineThickness(STPR_line_thickness); });
     connect(BTN_color_menu, &QToolButton::clicked, this, [this] { changeColorWithPalette(); });

@@ -212,8 +212,13 @@ void InformationPalette::updateTotals(DocumentWindow* document)
     TEXT_total_items->setText(QString::number(controller.outline().count() - (isTopItemListed(controller) ? 1 : 0)));
     AttributedItem* root
         = controller.outline().topItem() ? controller.outline().topItem()->asAttributedItem() : nullptr;
-    TEXT_total_chars->setText(QString::number(root ? root->statistic(StatFamilyCharacterCount, FieldItem) : 0));
-    TEXT_total_words->setText(QString::number(root ? root->statistic(StatFamilyWordCount, FieldItem) : 0));
+    // Nor is its text ("Root" in a new document): counted once the first typing was stored, it
+    // put four characters and a word the user never typed into the totals.
+    auto userCount = [root](const QString& family, const QString& own) {
+        return root ? root->statistic(family, FieldItem) - root->statistic(own, FieldItem) : 0;
+    };
+    TEXT_total_chars->setText(QString::number(userCount(StatFamilyCharacterCount, StatCharacterCount)));
+    TEXT_total_words->setText(QString::number(userCount(StatFamilyWordCount, StatWordCount)));
 }
 
 void InformationPalette::resetPropertiesPane()

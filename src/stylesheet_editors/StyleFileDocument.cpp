@@ -11,20 +11,78 @@
 #include "toolbox/NotificationBus.h"
 #include "stylesheet_editors/EditorsShared.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace ziv {
 
 namespace {
+
+// Whether the focused text field undoes (or redoes) typing of its own with the key.
+bool fieldTakesUndoKey(QObject* focus, bool undo)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        focus = combo->lineEdit();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus))
+        focus = spin->findChild<QLineEdit*>();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
+    QTextDocument* text = nullptr;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly())
+        text = plain->document();
+    else if (auto* rich = qobject_cast<QTextEdit*>(focus); rich && !rich->isReadOnly())
+        text = rich->document();
+    return text && (undo ? text->isUndoAvailable() : text->isRedoAvailable());
+}
+
+// A text field takes the undo and redo keys for itself even with nothing of its own to undo, and
+// the document's Undo never ran while the title or the comment had the focus: the keys go to the
+// document unless the field has typing of its own to take back.
+class DocumentUndoKeys : public QObject {
+public:
+    explicit DocumentUndoKeys(QWidget* window)
+        : QObject(window)
+        , _window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
+            || static_cast<QWidget*>(watched)->window() != _window)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        if (!undo && !key->matches(QKeySequence::Redo))
+            return false;
+        if (fieldTakesUndoKey(QApplication::focusWidget(), undo))
+            return false;
+        // Not taken: the window's Undo or Redo command fires.
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* _window;
+};
 
 // The questions as window-modal dialogs of the document's window.
 class StyleFileQuestions : public DocumentQuestions {
@@ -121,6 +179,7 @@ StyleFileDocument::StyleFileDocument(const QString& objectName, StyleFileKind ki
     connect(file, &QMenu::aboutToShow, this, [this] { updateCommands(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { updateCommands(); });
     undoManager().addChangeObserver(_menuBar, [this](UndoChange) { updateWindowTitle(); });
+    new DocumentUndoKeys(this);
 }
 
 StyleFileDocument::~StyleFileDocument()
@@ -332,6 +391,9 @@ void StyleFileDocument::windowWillClose()
 
 void StyleFileDocument::closeEvent(QCloseEvent* event)
 {
+    // A title still being typed is a change: without it the window closed without asking, and the
+    // title was lost.
+    commitEditing();
     if (!canCloseDocument()) {
         event->ignore();
         return;

@@ -90,6 +90,8 @@ protected:
     virtual void reloadWindow() = 0;
     // A save ended well.
     virtual void didSave() { }
+    // Takes what is still being typed into the window's fields into the document.
+    virtual void commitEditing() { }
     // The window's frame as the file keeps it ("window frame"), and its restoring from a file's
     // content when the content has a valid one.
     Value windowFrame() const;

@@ -49,7 +49,17 @@ StyleSheetDocument::StyleSheetDocument()
     updateWindowTitle();
 }
 
-StyleSheetDocument::~StyleSheetDocument() = default;
+StyleSheetDocument::~StyleSheetDocument()
+{
+    // The editor outlives this part of the document: a title it commits when its field loses the
+    // focus as the window goes must not reach a document already gone.
+    _stylesheetSetEditor->setAction(nullptr);
+}
+
+void StyleSheetDocument::commitEditing()
+{
+    _stylesheetSetEditor->commitEditing();
+}
 
 void StyleSheetDocument::reloadWindow()
 {
@@ -79,7 +89,7 @@ void StyleSheetDocument::changeStylesheet(const Ref<Dictionary>& document)
 Ref<Dictionary> StyleSheetDocument::fileContent()
 {
     // A title still being typed belongs in the file.
-    _stylesheetSetEditor->commitEditing();
+    commitEditing();
     _docDict->setObject(windowFrame(), kWindowFrame);
     _docDict->setObject(_stylesheetSetEditor->panelLayout(), kPanelLayout);
     _docDict->setObject(2.0, kVersion);

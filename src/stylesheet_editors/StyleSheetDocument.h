@@ -33,6 +33,7 @@ protected:
     bool takeFileContent(const QByteArray& data, QString* reason) override;
     void reloadWindow() override;
     void didSave() override;
+    void commitEditing() override;
 
 private:
     QUR_stylesheetSetEditor* _stylesheetSetEditor = nullptr;

@@ -33,6 +33,7 @@ namespace {
 enum Column { RuleColumn, LevelColumn, ValueColumn, PopupColumn, RemoveColumn };
 
 const QColor kAttributeBlue = QColor::fromRgbF(0, 0, 0.75);
+constexpr int kValueColumnWidth = 110;
 
 QIcon roundImage(bool add)
 {
@@ -81,9 +82,22 @@ void StyleSheetEditor::reloadRuleList()
         fieldItem->setExpanded(!collapsed.contains(quintptr(entry.get())));
     }
     rebuildRows();
+    fillRows();
+    _reloading = false;
+}
+
+void StyleSheetEditor::fillRows()
+{
     for (int row = 0; row < numberOfRows(); ++row)
         fillRow(treeItemForRow(row), row);
-    _reloading = false;
+    // A value wider than the column (a font family, a border) was cut at both ends: the column
+    // takes the room of the widest value, never less than its own width.
+    int widest = kValueColumnWidth;
+    for (int row = 0; row < numberOfRows(); ++row)
+        if (QWidget* value = OLV_rules->itemWidget(treeItemForRow(row), ValueColumn))
+            widest = std::max(widest, value->sizeHint().width() + 8);
+    if (OLV_rules->header()->sectionSize(ValueColumn) != widest)
+        OLV_rules->header()->resizeSection(ValueColumn, widest);
 }
 
 void StyleSheetEditor::fillRow(QTreeWidgetItem* item, int row)
@@ -344,7 +358,7 @@ StyleSheetRuleList::StyleSheetRuleList(StyleSheetEditor* editor)
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
     header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header()->setSectionResizeMode(2, QHeaderView::Interactive);
-    header()->resizeSection(2, 110);
+    header()->resizeSection(ValueColumn, kValueColumnWidth);
     header()->setSectionResizeMode(3, QHeaderView::Fixed);
     header()->setSectionResizeMode(4, QHeaderView::Fixed);
     header()->resizeSection(3, 22);
@@ -361,16 +375,14 @@ StyleSheetRuleList::StyleSheetRuleList(StyleSheetEditor* editor)
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (_editor->_reloading)
             return;
-        for (int i = 0; i < _editor->numberOfRows(); ++i)
-            _editor->fillRow(_editor->treeItemForRow(i), i);
+        _editor->fillRows();
         _editor->redrawChart();
     });
     auto rowsChanged = [this](QTreeWidgetItem*) {
         if (_editor->_reloading)
             return;
         _editor->rebuildRows();
-        for (int i = 0; i < _editor->numberOfRows(); ++i)
-            _editor->fillRow(_editor->treeItemForRow(i), i);
+        _editor->fillRows();
     };
     connect(this, &QTreeWidget::itemExpanded, this, rowsChanged);
     connect(this, &QTreeWidget::itemCollapsed, this, rowsChanged);

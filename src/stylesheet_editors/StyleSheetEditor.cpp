@@ -400,8 +400,7 @@ void StyleSheetEditor::selectRows(const std::vector<int>& rows)
         OLV_rules->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
     _reloading = false;
     // The selected rows are drawn in white.
-    for (int i = 0; i < numberOfRows(); ++i)
-        fillRow(treeItemForRow(i), i);
+    fillRows();
     redrawChart();
 }
 

@@ -187,6 +187,8 @@ private:
     void registerActions();
     void reloadRuleList();
     void fillRow(QTreeWidgetItem* item, int row);
+    // Every row, then the value column as wide as its widest value.
+    void fillRows();
     void rebuildRows();
     QTreeWidgetItem* treeItemForRow(int row) const;
     void expandField(const Ref<Dictionary>& entry);

@@ -10,6 +10,8 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,71 @@ TEST_F(BorderEditor, WithNoEdgePickedTheControlsChangeTheSelectedFieldsThroughTh
     view->updatePanel();
     EXPECT_FALSE(view->PUB_mode->isEnabled());
     EXPECT_FALSE(view->PUB_style->isEnabled());
+}
+
+TEST_F(BorderEditor, AThicknessTypedOrSteppedIsAppliedOnceAndTheStepperKeepsItsRange)
+{
+    configurator->setValidationActionForSelectedFields([] { return true; });
+    view->updatePanel();
+    QWidget* panel = view->CMBB_line_thickness->window();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    auto applied = [this] {
+        std::vector<double> values;
+        for (const auto& [key, value] : host.attributes)
+            if (key == QLatin1String("thickness"))
+                values.push_back(value.toDouble());
+        host.attributes.clear();
+        return values;
+    };
+    auto typeInto = [](QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+
+    // Typed into the combo box and confirmed: a listed value and any other, each once.
+    const struct {
+        const char* typed;
+        double thickness;
+    } typed[] = {{"7", 7.0}, {"2", 2.0}, {"0.75", 0.75}};
+    for (const auto& c : typed) {
+        typeInto(view->CMBB_line_thickness->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(applied(), std::vector<double> {c.thickness}) << c.typed;
+        EXPECT_EQ(view->STPR_line_thickness->value(), c.thickness) << c.typed;
+    }
+
+    // The stepper's arrows step by one and stop at its ends; each step is applied once.
+    QDoubleSpinBox* stepper = view->STPR_line_thickness;
+    auto clickArrow = [stepper](QStyle::SubControl arrow) {
+        QStyleOptionSpinBox option;
+        option.initFrom(stepper);
+        option.subControls = arrow;
+        option.frame = stepper->hasFrame();
+        option.buttonSymbols = stepper->buttonSymbols();
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect rect = stepper->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, stepper);
+        QTest::mouseClick(stepper, Qt::LeftButton, {}, rect.center());
+    };
+    clickArrow(QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(applied(), std::vector<double> {1.75});
+    EXPECT_EQ(view->CMBB_line_thickness->currentText(), QStringLiteral("1.75"));
+    stepper->setValue(0.25);
+    applied();
+    clickArrow(QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(stepper->value(), 0.25);
+    EXPECT_TRUE(applied().empty());
+    stepper->setValue(99.0);
+    applied();
+    clickArrow(QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(stepper->value(), 99.0);
+    EXPECT_TRUE(applied().empty());
+
+    // A number typed into the stepper counts once, when confirmed, not at each digit.
+    typeInto(stepper, QStringLiteral("12"));
+    EXPECT_EQ(applied(), std::vector<double> {12.0});
+    EXPECT_EQ(view->CMBB_line_thickness->currentText(), QStringLiteral("12"));
 }
 
 TEST_F(BorderEditor, TheColourMenuButtonOpensTheMenuForTheWell)

@@ -188,6 +188,73 @@ TEST(InformationPalette, PropertiesAreWrittenWithoutUndoAndMarkTheDocumentChange
     EXPECT_FALSE(f.window().undoManager()->canUndo());
 }
 
+TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
+{
+    // The user's items "item 0" to "item 2" hold 18 characters and 6 words; the hidden top item's
+    // own text is none of theirs. Each case types " more" into the last item and ends the editing
+    // as a user does.
+    enum class End { Return, ClickOnAnotherItem, SelectItemAtCursor };
+    const struct {
+        const char* name;
+        End end;
+        bool slowly;
+        bool saveBetween;
+    } cases[] = {{"ended by Return", End::Return, false, false},
+        {"ended by a click on another item", End::ClickOnAnotherItem, false, false},
+        {"ended by Select Item at Cursor", End::SelectItemAtCursor, false, false},
+        {"typed slowly, the palette refreshing between the keys", End::Return, true, false},
+        {"saved while typing, then ended by Return", End::Return, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaletteFixture f;
+        f.show();
+        f.fill();
+        QLabel* characters = f.control<QLabel>("TEXT_total_chars");
+        QLabel* words = f.control<QLabel>("TEXT_total_words");
+        EXPECT_EQ(characters->text(), QStringLiteral("18"));
+        EXPECT_EQ(words->text(), QStringLiteral("6"));
+
+        // The user turns from the palette to the document's window.
+        activate(f.window());
+        ControllerItem* item = itemNamed(f.window(), QStringLiteral("item 2"));
+        clickIntoText(f.window(), item);
+        YX_textView* editor = f.window().fieldEditor();
+        ASSERT_EQ(editor->editingItem(), item);
+        QTest::keyClick(editor, Qt::Key_End);
+        for (const QChar key : QStringLiteral(" more")) {
+            QTest::keyClicks(editor, QString(key));
+            if (c.slowly) {
+                ASSERT_TRUE(settleBars(f.window(), &f.palette));
+                f.settle();
+            }
+        }
+        int typedCharacters = 5, typedWords = 1;
+        if (c.saveBetween) {
+            ASSERT_TRUE(f.window().performAction(QStringLiteral("saveDocument:")));
+            QTest::keyClicks(editor, QStringLiteral(" text"));
+            typedCharacters += 5;
+            ++typedWords;
+        }
+        switch (c.end) {
+        case End::Return:
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case End::ClickOnAnotherItem:
+            clickIntoText(f.window(), itemNamed(f.window(), QStringLiteral("item 0")));
+            break;
+        case End::SelectItemAtCursor:
+            ASSERT_TRUE(f.window().performAction(QStringLiteral("selectItemAtCursor:")));
+            break;
+        }
+        ASSERT_TRUE(settleBars(f.window(), &f.palette));
+        f.settle();
+        EXPECT_EQ(item->attributedStringForIdentifier(FieldText)->string(),
+            c.saveBetween ? QStringLiteral("item 2 more text") : QStringLiteral("item 2 more"));
+        EXPECT_EQ(characters->text(), QString::number(18 + typedCharacters));
+        EXPECT_EQ(words->text(), QString::number(6 + typedWords));
+    }
+}
+
 TEST(InformationPalette, TheLockKeepsPropertiesReadOnlyAndItsSwitchFreesEveryControlAtOnce)
 {
     Ref<Dictionary> properties = Dictionary::create({{QStringLiteral("title"), Value(QStringLiteral("Plans"))}});

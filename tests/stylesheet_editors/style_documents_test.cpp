@@ -240,6 +240,72 @@ TEST_F(StyleDocuments, AStylesheetFileIsEditedSavedUndoneRevertedClosedAndOpened
     QApplication::processEvents();
 }
 
+TEST_F(StyleDocuments, TheUndoKeysInATextFieldReachTheDocumentUnlessTheFieldHasTypingToTakeBack)
+{
+    StyleSheetDocument document;
+    ScriptedQuestions questions;
+    document.setQuestions(&questions);
+    document.show();
+    document.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&document));
+    QUR_stylesheetSetEditor* setEditor = document.setEditor();
+    StyleSheetEditor* editor = setEditor->stylesheetEditor();
+    auto textRuleCount = [&] {
+        const Ref<Array> rules = textRules(document.documentDictionary());
+        return rules ? rules->count() : 0;
+    };
+    // The command's own key goes where the user's focus is, as a key typed on the keyboard does.
+    auto press = [](QAction* command) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        ASSERT_FALSE(command->shortcut().isEmpty());
+        const QKeyCombination key = command->shortcut()[0];
+        QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* field;
+        QWidget* widget;
+    } fields[] = {{"title", setEditor->titleField()}, {"comment", setEditor->commentView()}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        addRuleThroughButton(editor, QStringLiteral("_field_text"), QStringLiteral("text"), QStringLiteral("font-size"));
+        const qsizetype added = textRuleCount();
+        ASSERT_GE(added, 1);
+        f.widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.widget; }, 2000));
+        press(document.undoAction());
+        EXPECT_EQ(textRuleCount(), added - 1);
+        press(document.redoAction());
+        EXPECT_EQ(textRuleCount(), added);
+    }
+
+    // Typing not yet committed in the title is taken back by the field itself first.
+    QLineEdit* title = setEditor->titleField();
+    title->setFocus();
+    title->setText(QStringLiteral("Plain"));
+    QTest::keyClicks(title, QStringLiteral("er"));
+    const qsizetype rules = textRuleCount();
+    press(document.undoAction());
+    EXPECT_EQ(title->text(), QStringLiteral("Plain"));
+    EXPECT_EQ(textRuleCount(), rules);
+
+    // Closing takes the title still being typed into the document before it asks about changes.
+    EXPECT_FALSE(document.close());
+    EXPECT_EQ(questions.closeQuestions, 1);
+    EXPECT_EQ(document.documentDictionary()->stringForKey(QStringLiteral("title")), QStringLiteral("Plain"));
+
+    // A window that goes with a title still being typed (the application quitting) goes quietly.
+    auto* going = new StyleSheetDocument;
+    going->setQuestions(&questions);
+    going->show();
+    going->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(going));
+    going->setEditor()->titleField()->setFocus();
+    QTest::keyClicks(going->setEditor()->titleField(), QStringLiteral("Draft"));
+    delete going;
+}
+
 TEST_F(StyleDocuments, OlderAndEmptyStylesheetFilesOpenAndSaveAsTheCurrentType)
 {
     // An older file is the same archive under the older extension.

@@ -2,7 +2,11 @@
 // and tool tips of the rows, the Shift-click rule and field selection.
 #include "editor_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QToolButton>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -102,6 +106,70 @@ TEST(StyleSheetEditorList, RowTextsHeightsAndToolTips)
     // The remove button of a field row is off; that of a rule row on.
     EXPECT_FALSE(f.button(0, 4)->isEnabled());
     EXPECT_TRUE(f.button(1, 4)->isEnabled());
+}
+
+namespace {
+
+// How far apart the text and the ground of a picture are: the ground is its commonest colour, the
+// text the pixel furthest from it in lightness.
+int lightnessContrast(const QImage& picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    int furthest = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        furthest = std::max(furthest, std::abs(QColor(it.key()).lightness() - QColor(ground).lightness()));
+    return furthest;
+}
+
+} // namespace
+
+TEST(StyleSheetEditorList, ALongRuleValueWidensItsColumnAndStaysReadableOnTheSelectedRow)
+{
+    EditorFixture f(setOf({field("_field_text", "text",
+        {rule("font-family-name", 0, 999, Value(QStringLiteral("DejaVu Sans"))), rule("font-size", 0, 999, 12.0)})}));
+    f.editor->resize(900, 400);
+    QTreeWidget* list = f.editor->ruleList();
+    auto valueButton = [&](int row) { return qobject_cast<QToolButton*>(list->itemWidget(f.treeItem(row), 2)); };
+    QToolButton* value = valueButton(1);
+    ASSERT_TRUE(value);
+    // The value shows the family the name finds: longer than the column's own width.
+    ASSERT_GT(value->sizeHint().width(), 110) << value->text().toStdString();
+    // The whole value shows: its column is at least as wide as the value asks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value->isVisible() && value->width() > 0; }, 2000));
+    EXPECT_GE(list->header()->sectionSize(2), value->sizeHint().width());
+    EXPECT_GE(value->width(), value->sizeHint().width());
+    // A short value keeps the column's own width.
+    EXPECT_GE(list->header()->sectionSize(2), 110);
+
+    // Selected, the value is drawn in a colour that stands out from the selection, also while
+    // the pointer rests on it and while its menu is pressed open.
+    f.clickRow(1);
+    ASSERT_EQ(f.editor->selectedRows(), (std::vector<int> {1}));
+    value = valueButton(1);
+    ASSERT_TRUE(value);
+    QTest::mouseMove(value, value->rect().center());
+    QApplication::processEvents();
+    const QRect cell = value->geometry();
+    EXPECT_GE(lightnessContrast(list->viewport()->grab(cell).toImage()), 100) << "resting on the value";
+    value->setDown(true);
+    EXPECT_GE(lightnessContrast(list->viewport()->grab(cell).toImage()), 100) << "pressed";
+    value->setDown(false);
+    QTest::mouseMove(list->viewport(), QPoint(2, 2));
+    QApplication::processEvents();
+    EXPECT_GE(lightnessContrast(list->viewport()->grab(cell).toImage()), 100) << "at rest";
+    // Another window in front: the selection keeps a colour the value stands out from.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_GE(lightnessContrast(list->viewport()->grab(cell).toImage()), 100) << "in a window behind";
 }
 
 TEST(StyleSheetEditorList, LastRuleOfTheListIsFifteenHigh)
