@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
 
 #ifdef ZIV_REPLAY_UNDER_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook (gcc ships no header declaring it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, std::size_t),
+    void (*onFree)(const volatile void*));
 #endif
 
 // glibc's own allocator, under the names it exports beside malloc.
