@@ -22,6 +22,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZIV_REPLAY_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZIV_REPLAY_UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef ZIV_REPLAY_UNDER_ASAN
+// The sanitizer runtime's hook (gcc ships no header declaring it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, std::size_t),
+    void (*onFree)(const volatile void*));
+#endif
+
 // glibc's own allocator, under the names it exports beside malloc.
 extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
@@ -67,6 +81,22 @@ bool readLimit(const char* argument, const char* name, long* value)
 
 } // namespace
 
+#ifdef ZIV_REPLAY_UNDER_ASAN
+// Under the address sanitizer every allocation must stay the sanitizer's (a block from glibc freed
+// through it is reported as a bad free), so the limit watches through the sanitizer's hook instead.
+namespace {
+
+void watchAllocation(const volatile void*, std::size_t size)
+{
+    checkAllocation(size);
+}
+
+void watchFree(const volatile void*) { }
+
+[[maybe_unused]] const int gHooksInstalled = __sanitizer_install_malloc_and_free_hooks(watchAllocation, watchFree);
+
+} // namespace
+#else
 // Every allocation of the program and of the libraries it loads comes through here (operator
 // new too), so the limit sees Qt's containers as well as ours.
 extern "C" void* malloc(std::size_t size)
@@ -88,6 +118,7 @@ extern "C" void* realloc(void* pointer, std::size_t size)
     checkAllocation(size);
     return __libc_realloc(pointer, size);
 }
+#endif
 
 int main(int argc, char** argv)
 {

@@ -415,7 +415,9 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
         run.answeredItem = nullptr;
         if (read) {
             run.readItem = this;
-            run.read = std::move(own);
+            // Swapped, not move-assigned: Qt 6.4's move assignment drops the buffer the list
+            // it overwrites had grown into, a leak at every compile of an item of many rules.
+            std::swap(run.read, own);
             run.readHadItemStylesheets = _hasItemStyleSheets;
         }
     }

@@ -164,6 +164,35 @@ TEST(CompactValues, NumberedKeysGiveBackTheirTexts)
     }
 }
 
+// Flat items compare keys by number, so equal texts must get one number however their characters
+// were made (string constants of two sources share characters only where the linker merges them)
+// and whichever was registered or numbered first.
+TEST(CompactValues, EqualKeyTextsHaveOneNumber)
+{
+    static const QString registered = QStringLiteral("a key registered from two sources");
+    registerDictionaryKeys({registered});
+    const QString registeredAgain = QString(registered.data(), registered.size());
+    registerDictionaryKeys({registeredAgain});
+    const QString numberedFirst = QStringLiteral("a key numbered before it was registered");
+    const std::uint32_t numberedFirstCode = Dictionary::keyCode(numberedFirst);
+    registerDictionaryKeys({QString(numberedFirst.data(), numberedFirst.size())});
+    const struct {
+        QString a, b;
+    } pairs[] = {
+        {registered, registeredAgain},
+        {registered, QStringLiteral("a key registered ") + QStringLiteral("from two sources")},
+        {registeredAgain, QString(registered.data(), registered.size())},
+        {numberedFirst, QString(numberedFirst.data(), numberedFirst.size())},
+    };
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(a.toStdString());
+        EXPECT_EQ(Dictionary::keyCode(a), Dictionary::keyCode(b));
+        EXPECT_EQ(Dictionary::keyTextOfCode(Dictionary::keyCode(b)), b);
+    }
+    EXPECT_EQ(Dictionary::keyCode(numberedFirst), numberedFirstCode);
+    EXPECT_NE(Dictionary::keyCode(registered), Dictionary::keyCode(numberedFirst));
+}
+
 TEST(CompactValues, TakeEachHandsEveryEntryOverInOrderAndEmpties)
 {
     for (int size : {0, 1, 2, 30}) {

@@ -170,8 +170,13 @@ void registerDictionaryKeys(std::initializer_list<QString> keys)
 {
     KeyVocabulary& table = vocabulary();
     QMutexLocker locker(&table.lock);
+    // A text has one number whatever its characters: flat items compare keys by number, and an
+    // equal text numbered twice (a second copy of a registered text, or a text numbered before it
+    // was registered) would never match the other.
+    KeptKeyTexts& texts = keptKeyTexts();
+    QMutexLocker textsLocker(&texts.lock);
     for (const QString& key : keys) {
-        if (key.isEmpty() || registeredKey(key))
+        if (key.isEmpty() || registeredKey(key) || texts.numbers.contains(key))
             continue;
         // Half full at most, so that a search always meets an empty slot soon.
         if (table.used * 2 >= KeyVocabulary::Capacity)
@@ -183,6 +188,7 @@ void registerDictionaryKeys(std::initializer_list<QString> keys)
             s = (s + 1) & (KeyVocabulary::Capacity - 1);
         table.cells[s].store(kept, std::memory_order_release);
         ++table.used;
+        texts.numbers.insert(*kept, std::uint32_t(s));
     }
 }
 
