@@ -79,6 +79,19 @@ TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
         EXPECT_TRUE(ids.insert(item->uniqueIdValue()).second);
 }
 
+// Pastes at the named item in one user event: the Paste command (asChildren < 0), or Paste As
+// Children (1) or As Siblings (0).
+void pasteAt(PasteboardFixture& f, const char* destination, int asChildren)
+{
+    selectAt(f, destination);
+    f.userEvent([&] {
+        if (asChildren < 0)
+            f.controller->paste();
+        else
+            f.controller->pasteAsChildren(asChildren);
+    });
+}
+
 // The items under `parent` with the items they are under, in the outline's order.
 void treeItems(OutlineItem* parent, std::vector<std::pair<OutlineItem*, OutlineItem*>>& items)
 {
@@ -164,13 +177,7 @@ TEST(PasteItems, EveryPasteGivesWhatWasCopiedWhateverChangedSince)
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round == 0 ? "first paste" : "second paste");
             const std::set<OutlineItem*> before = itemsNow(f);
-            selectAt(f, destination);
-            f.userEvent([&] {
-                if (asChildren < 0)
-                    f.controller->paste();
-                else
-                    f.controller->pasteAsChildren(asChildren);
-            });
+            pasteAt(f, destination, asChildren);
             f.relayout();
             const std::vector<OutlineItem*> pasted = newTops(f, before);
             ASSERT_EQ(pasted.size(), whole ? 1u : 2u);
@@ -452,13 +459,7 @@ TEST(PasteItems, PastedItemsSelectedAsListedAreWhatTheMergeSelects)
                 selection->addObject(f.pointer(name, FieldItem));
             f.controller->setSelectedObjectsWithUndo(selection);
             f.controller->doCopy();
-            selectAt(f, destination);
-            f.userEvent([&] {
-                if (asChildren < 0)
-                    f.controller->paste();
-                else
-                    f.controller->pasteAsChildren(asChildren);
-            });
+            pasteAt(f, destination, asChildren);
         };
     };
     const Case cases[] = {
