@@ -379,7 +379,7 @@ public:
             return false;
         try {
             _running = std::async(std::launch::async,
-                [this, prepared] { return archivedCopyRecordsOfItems(_tops, *prepared, &_gate); });
+                [this, prepared] { return archivedCopyRecordsOfItems(_tops, *prepared, &_gate, nullptr, &_kept); });
         } catch (const std::system_error&) {
             return false;
         }
@@ -411,7 +411,8 @@ public:
         if (_running.valid() || _made || cells < kAlongsideFrom)
             return;
         try {
-            _running = std::async(std::launch::async, [this] { return archivedCopyRecordsOfItems(_tops); });
+            _running = std::async(
+                std::launch::async, [this] { return archivedCopyRecordsOfItems(_tops, nullptr, &_kept); });
         } catch (const std::system_error&) {
             // No thread to be had: take() archives them here.
         }
@@ -434,9 +435,12 @@ public:
     {
         finish();
         if (!_made)
-            _made = archivedCopyRecordsOfItems(_tops);
+            _made = archivedCopyRecordsOfItems(_tops, nullptr, &_kept);
         return *_made;
     }
+
+    // The records as the archive was written, once take() has answered it; null when it failed.
+    std::shared_ptr<const KeptCopyRecords> kept() const { return _kept; }
 
 private:
     static constexpr size_t kAlongsideFrom = 256;
@@ -446,6 +450,7 @@ private:
     const std::vector<ControllerItem*>* _source;
     CopiedRecordsJob* _outer;
     CopiedItemsGate _gate;
+    std::shared_ptr<KeptCopyRecords> _kept; // written by the thread that archives
     bool _alongsideWalk = false;
     bool _held = false;
     std::future<QByteArray> _running;
@@ -926,6 +931,9 @@ void ControllerDocument::doCopy()
     };
     if (!tops.empty()) {
         add(records.take(), DocumentFormatPboardType);
+        // A paste in this program takes them as they are, neither decoding nor checking them.
+        if (std::shared_ptr<const KeptCopyRecords> kept = records.kept())
+            pasteboard->keepValue(std::move(kept), DocumentFormatPboardType);
         return;
     }
     if (!_selectedColumnIdentifiers->isEmpty() && !_selectedColumnIdentifiers->containsKey(ColumnOutline)) {

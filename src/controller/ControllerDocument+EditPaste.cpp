@@ -34,8 +34,13 @@ bool hasAnyPasteType(const Pasteboard& pasteboard)
 }
 
 // The copied items on the pasteboard; null, with a log line saying why, when the data is damaged.
+// Those of a copy made in this program that the pasteboard still holds come as the copy kept
+// them, in a tree of their own: made by us, they need no decoding and no checks.
 Ref<Array> copiedRecords(const Pasteboard& pasteboard)
 {
+    const std::any kept = pasteboard.keptValueForType(DocumentFormatPboardType);
+    if (const auto* records = std::any_cast<std::shared_ptr<const KeptCopyRecords>>(&kept); records && *records)
+        return (*records)->records();
     QString why;
     Ref<Array> records = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why);
     if (!records)
@@ -154,9 +159,10 @@ void ControllerDocument::paste()
         return;
     }
     if (pasteboard->availableType(DocumentFormatPboardType)) {
-        // The records are copied, not given, though nothing else holds them: the data as read
-        // lies scattered among the records around it, and the items made from it were slower to
-        // lay out, undo and work on afterwards than the copy was to make.
+        // The records are copied, not given: those the copy kept are held for the next paste,
+        // and the data as read from the archive lies scattered among the records around it, and
+        // the items made from it were slower to lay out, undo and work on afterwards than the
+        // copy was to make.
         Ref<Array> records = copiedRecords(*pasteboard);
         if (!records) {
             if (_outliner_document)

@@ -240,24 +240,25 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
         registerUndo([this, pointers] { deleteMultipleItems(pointers); });
     };
     // `given`: the nodes are made into items this once, and may become theirs.
+    Ref<Array> nodesToMake = nodes;
     auto createAt = [&](ControllerItem* place, std::vector<ControllerItem*>& created, bool updateID, bool makeClone,
                         bool given = false) {
         switch (mode) {
         case 2:
             recursiveCreateItemWithEnumerator(
-                nodes, &created, place, nullptr, nullptr, nullptr, updateID, makeClone, given);
+                nodesToMake, &created, place, nullptr, nullptr, nullptr, updateID, makeClone, given);
             break;
         case 3:
             recursiveCreateItemWithEnumerator(
-                nodes, &created, nullptr, nullptr, place, nullptr, updateID, makeClone, given);
+                nodesToMake, &created, nullptr, nullptr, place, nullptr, updateID, makeClone, given);
             break;
         case 5:
             recursiveCreateItemWithEnumerator(
-                nodes, &created, nullptr, nullptr, nullptr, place, updateID, makeClone, given);
+                nodesToMake, &created, nullptr, nullptr, nullptr, place, updateID, makeClone, given);
             break;
         default:
             recursiveCreateItemWithEnumerator(
-                nodes, &created, nullptr, place, nullptr, nullptr, updateID, makeClone, given);
+                nodesToMake, &created, nullptr, place, nullptr, nullptr, updateID, makeClone, given);
             break;
         }
     };
@@ -298,6 +299,10 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
 
     // Every member of the destination's group gets the items; the j-th items of all members form
     // one new group. The destination keeps the copied ids, the other members get fresh ones.
+    // The destination's items take the nodes' data as their own, changing it: nodes others hold
+    // (the records a copy keeps for every paste of it) are copied for them first.
+    if (!nodesOwned)
+        nodesToMake = Value(nodes).deepCopy().toArray();
     const std::vector<CloneItem*> members = destination->cloneItems();
     const int position = indexAmongSiblings(destination);
     struct MemberItems {

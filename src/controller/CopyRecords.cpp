@@ -436,14 +436,18 @@ private:
 // the data come in batches of kBatchSize records, batch b from queue b % queues.
 class CopyRecordWriter {
 public:
+    // With `kept`, the data written stay there instead of going back to their makers.
     CopyRecordWriter(ArchiveWriter& writer, std::deque<CopyRecordQueue>& queues, const CopiedItemsGate* gate,
-        qsizetype records)
+        qsizetype records, KeptCopyRecords* kept)
         : _writer(writer)
         , _queues(queues)
         , _queued(!queues.empty())
         , _gate(gate)
         , _records(records)
+        , _kept(kept)
     {
+        if (_kept)
+            _kept->nodes.reserve(size_t(std::max<qsizetype>(records, 0)));
     }
 
     ~CopyRecordWriter() { _roomFaulter.stop(); }
@@ -454,6 +458,8 @@ public:
         for (ControllerItem* item : items)
             count += dynamic_cast<StyledItem*>(item) ? 1 : 0;
         _writer.beginArray(count);
+        if (_kept)
+            _kept->tops = count;
         for (ControllerItem* item : items) {
             if (!_writer.ok())
                 break;
@@ -475,7 +481,8 @@ public:
 private:
     // The recursion is as deep as the outline, which the archive bounds: past its depth the
     // writer fails and nothing more is entered.
-    void writeChain(OutlineItem* first)
+    // Answers the number of nodes the chain holds.
+    qsizetype writeChain(OutlineItem* first)
     {
         qsizetype count = 0;
         for (OutlineItem* it = first; it; it = it->lower())
@@ -485,6 +492,7 @@ private:
             if (auto* styled = dynamic_cast<StyledItem*>(it))
                 writeNode(styled);
         _writer.end();
+        return count;
     }
 
     // The data written of the last batch go back to their maker.
@@ -528,17 +536,25 @@ private:
         // enters the writer's table of shared objects. Its maker frees it once it is written.
         Value data(dataOf(item));
         _writer.encodeValue(data);
-        if (_queued)
+        // Kept only once written: held twice, it would have gone into the table.
+        const size_t at = _kept ? _kept->nodes.size() : 0;
+        if (_kept)
+            _kept->nodes.push_back({std::move(data)});
+        else if (_queued)
             _written.push_back(std::move(data));
         if (++_recordsWritten == kMeasuredRecords)
             reserveForTheRest();
         if (attribute) {
             _writer.encodeKey(CopyNodeAttributes);
-            writeChain(attribute);
+            const qsizetype count = writeChain(attribute);
+            if (_kept)
+                _kept->nodes[at].attributes = count;
         }
         if (child) {
             _writer.encodeKey(CopyNodeChild);
-            writeChain(child);
+            const qsizetype count = writeChain(child);
+            if (_kept)
+                _kept->nodes[at].children = count;
         }
         _writer.end();
     }
@@ -617,6 +633,7 @@ private:
     size_t _taken = 0;
     std::vector<Value> _written;
     Value _now;
+    KeptCopyRecords* _kept;
 };
 
 // Makes the data of every `makers`-th batch of the records, from batch `first` on, in the
@@ -725,14 +742,57 @@ CopyRecordsPreparation prepareCopyRecordsOfItems(const std::vector<ControllerIte
     return prepared;
 }
 
-QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error)
+Ref<Array> KeptCopyRecords::records() const
 {
-    return archivedCopyRecordsOfItems(items, prepareCopyRecordsOfItems(items), nullptr, error);
+    Ref<Array> top = Array::create();
+    top->reserve(tops);
+    // The nodes come in the archive's order: a node, its attribute chain, its children, its
+    // next sibling. A list of the chains being filled in place of recursion.
+    struct Chain {
+        Array* nodes; // held by its node, or `top`
+        qsizetype left;
+    };
+    std::vector<Chain> chains {{top.get(), tops}};
+    for (const Node& kept : nodes) {
+        while (!chains.empty() && chains.back().left <= 0)
+            chains.pop_back();
+        if (chains.empty())
+            break;
+        Array* into = chains.back().nodes;
+        --chains.back().left;
+        Ref<Dictionary> node = Dictionary::create({{CopyNodeData, kept.data}});
+        Ref<Array> attributes;
+        Ref<Array> children;
+        if (kept.attributes >= 0) {
+            attributes = Array::create();
+            attributes->reserve(kept.attributes);
+            node->setObject(attributes, CopyNodeAttributes);
+        }
+        if (kept.children >= 0) {
+            children = Array::create();
+            children->reserve(kept.children);
+            node->setObject(children, CopyNodeChild);
+        }
+        into->addObject(Value(std::move(node)));
+        if (children)
+            chains.push_back({children.get(), kept.children});
+        if (attributes)
+            chains.push_back({attributes.get(), kept.attributes});
+    }
+    return top;
+}
+
+QByteArray archivedCopyRecordsOfItems(
+    const std::vector<ControllerItem*>& items, QString* error, std::shared_ptr<KeptCopyRecords>* kept)
+{
+    return archivedCopyRecordsOfItems(items, prepareCopyRecordsOfItems(items), nullptr, error, kept);
 }
 
 QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
-    const CopyRecordsPreparation& prepared, const CopiedItemsGate* gate, QString* error)
+    const CopyRecordsPreparation& prepared, const CopiedItemsGate* gate, QString* error,
+    std::shared_ptr<KeptCopyRecords>* kept)
 {
+    auto keeping = kept ? std::make_shared<KeptCopyRecords>() : nullptr;
     ArchiveWriter writer;
     // The items' data of a large copy are made on other cores while the archive is written
     // here, batch by batch in turn, each core a few batches ahead of the writer at most.
@@ -776,11 +836,14 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
                     queue.stop();
             }
         } stopping {queues};
-        CopyRecordWriter(writer, queues, gate, records).writeTops(items);
+        CopyRecordWriter(writer, queues, gate, records, keeping.get()).writeTops(items);
     }
     for (std::future<void>& maker : running)
         maker.get();
-    return writer.takeDataOrError(error);
+    QByteArray data = writer.takeDataOrError(error);
+    if (kept)
+        *kept = data.isEmpty() ? nullptr : std::move(keeping);
+    return data;
 }
 
 bool isValidCopyRecordArray(const Value& records, QString* error)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace ziv {
@@ -30,11 +31,30 @@ inline const QString SnippetTitleKey = QStringLiteral("title");
 Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error = nullptr);
 // The same checks for records that did not come through the archive.
 bool isValidCopyRecordArray(const Value& records, QString* error = nullptr);
+// The records of a copy as its archive was written, kept beside it for pastes in this program,
+// which then neither decode nor check them: each item's data in the archive's order, with the
+// length of each node's chains of attribute items and children. The data are never changed
+// once written; a paste copies what its items take of them, so pastes of one copy stay apart.
+struct KeptCopyRecords {
+    struct Node {
+        Value data;
+        qsizetype attributes = -1; // -1: the node has no such chain
+        qsizetype children = -1;
+    };
+    qsizetype tops = 0;
+    std::vector<Node> nodes;
+
+    // A tree of nodes of its own over the kept data, shaped as the decoded archive is.
+    Ref<Array> records() const;
+};
+
 // The archived array of copy records of `items`, each with its subtree, made as copying makes
 // them (no ids, no clone marks), byte for byte what archiving that array would give. Written
-// item by item: no item's record outlives its writing. Empty, with `error` when given, when
-// the archive cannot be written.
-QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error = nullptr);
+// item by item: without `kept`, no item's record outlives its writing; with it, the records
+// are kept there as written. Empty, with `error` when given, when the archive cannot be written
+// (and nothing kept).
+QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error = nullptr,
+    std::shared_ptr<KeptCopyRecords>* kept = nullptr);
 
 // How far a walk that reads the copied items, and so changes them (labels made, saved fonts
 // restored), has got: the records of the first passed() top items may be made, as they will be
@@ -63,7 +83,8 @@ CopyRecordsPreparation prepareCopyRecordsOfItems(const std::vector<ControllerIte
 // As above, from what was prepared, making the records of each top item's family only once
 // `gate` (when given) has passed it: they may be archived while a walk still reads later items.
 QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
-    const CopyRecordsPreparation& prepared, const CopiedItemsGate* gate, QString* error = nullptr);
+    const CopyRecordsPreparation& prepared, const CopiedItemsGate* gate, QString* error = nullptr,
+    std::shared_ptr<KeptCopyRecords>* kept = nullptr);
 // {"outlines": records, "title": string or absent}, or null.
 Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error = nullptr);
 

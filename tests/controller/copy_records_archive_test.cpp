@@ -325,6 +325,44 @@ TEST(CopyRecordsArchive, AnOutlineDeeperThanTheArchiveHoldsFailsAlike)
     EXPECT_EQ(within.streamed, within.whole);
 }
 
+// The records a copy keeps beside its archive, for pastes in this program, are what the archive
+// reads back as, node for node, and keeping them changes no byte of it: copies small enough to
+// be made as they are written and one whose records are made on several cores, with attribute
+// chains, clones and shared stylesheets. A copy the archive cannot hold keeps nothing.
+TEST(CopyRecordsArchive, KeptRecordsAreWhatTheArchiveReadsBackAs)
+{
+    PasteboardFixture f;
+    buildTrickyOutline(f, 300);
+    auto* clone = static_cast<ControllerItem*>(f["b"]->lower());
+    const std::pair<const char*, std::vector<ControllerItem*>> selections[] = {
+        {"one family with attribute items", {f["a"]}},
+        {"clones and a large family", {f["a"], f["b"], clone, f["c"]}},
+        {"a large family alone", {f["c"]}},
+        {"an item and its attribute item", {f["a1"], static_cast<ControllerItem*>(f["a1"]->attribute())}},
+        {"nothing", {}},
+    };
+    for (const auto& [name, tops] : selections) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<KeptCopyRecords> kept;
+        QString error;
+        const QByteArray archive = archivedCopyRecordsOfItems(tops, &error, &kept);
+        ASSERT_FALSE(archive.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(kept);
+        const Ref<Array> decoded = decodeDocumentFormatPasteboardData(archive, &error);
+        ASSERT_TRUE(decoded) << error.toStdString();
+        EXPECT_TRUE(kept->records()->isEqual(*decoded));
+        EXPECT_EQ(withoutCopyRecordStamps(archive), withoutCopyRecordStamps(archivedCopyRecordsOfItems(tops)));
+    }
+
+    PasteboardFixture deep;
+    deep.child("root", "d0");
+    for (int i = 1; i < 2600; ++i)
+        deep.child("d" + std::to_string(i - 1), "d" + std::to_string(i));
+    std::shared_ptr<KeptCopyRecords> kept;
+    EXPECT_TRUE(archivedCopyRecordsOfItems({deep["d0"]}, nullptr, &kept).isEmpty());
+    EXPECT_FALSE(kept);
+}
+
 
 // The items of the document, deep and in their own order of keys, by id, with the tree's shape.
 QByteArray documentBytes(ControllerFixture& f, const std::vector<std::uint64_t>& only = {})

@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <functional>
+#include <set>
 #include <unordered_map>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,157 @@ TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
     std::set<std::uint64_t> ids;
     for (OutlineItem* item : f.document->outline().items())
         EXPECT_TRUE(ids.insert(item->uniqueIdValue()).second);
+}
+
+// Pastes at the named item in one user event: the Paste command (asChildren < 0), or Paste As
+// Children (1) or As Siblings (0).
+void pasteAt(PasteboardFixture& f, const char* destination, int asChildren)
+{
+    selectAt(f, destination);
+    f.userEvent([&] {
+        if (asChildren < 0)
+            f.controller->paste();
+        else
+            f.controller->pasteAsChildren(asChildren);
+    });
+}
+
+// The items under `parent` with the items they are under, in the outline's order.
+void treeItems(OutlineItem* parent, std::vector<std::pair<OutlineItem*, OutlineItem*>>& items)
+{
+    for (OutlineItem* child = parent->child(); child; child = child->lower()) {
+        items.emplace_back(child, parent);
+        treeItems(child, items);
+    }
+}
+
+std::set<OutlineItem*> itemsNow(ControllerFixture& f)
+{
+    std::vector<std::pair<OutlineItem*, OutlineItem*>> items;
+    treeItems(f.root, items);
+    std::set<OutlineItem*> all;
+    for (const auto& [item, parent] : items)
+        all.insert(item);
+    return all;
+}
+
+// The top items of the outline that are not in `before`: those of each paste, in order.
+std::vector<OutlineItem*> newTops(ControllerFixture& f, const std::set<OutlineItem*>& before)
+{
+    std::vector<std::pair<OutlineItem*, OutlineItem*>> items;
+    treeItems(f.root, items);
+    std::vector<OutlineItem*> tops;
+    for (const auto& [item, parent] : items)
+        if (!before.count(item) && (parent == f.root || before.count(parent)))
+            tops.push_back(item);
+    return tops;
+}
+
+// An item and its children as a copy compares them (whole), or by what the test edits (the
+// text, the comment and the check) where a paste makes them clones of one another.
+std::vector<Ref<Dictionary>> familyOf(OutlineItem* top, bool whole)
+{
+    auto compared = [whole](OutlineItem* item) {
+        if (whole)
+            return comparable(item);
+        return Dictionary::create({{FieldText, textOf(item)}, {FieldComment, textOf(item, FieldComment)},
+            {KeyCheck, item->boolForKey(KeyCheck, FieldItem)}});
+    };
+    std::vector<Ref<Dictionary>> family {compared(top)};
+    for (OutlineItem* child = top->child(); child; child = child->lower())
+        family.push_back(compared(child));
+    return family;
+}
+
+bool sameFamily(const std::vector<Ref<Dictionary>>& a, const std::vector<Ref<Dictionary>>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const Ref<Dictionary>& x, const Ref<Dictionary>& y) { return x->isEqual(*y); });
+}
+
+// A paste in the program that copied takes the records the copy kept: it gives what was copied
+// however the copied items changed since, and however the items of an earlier paste of the
+// same copy were changed, beside an item and into a cloned one (whose items take their data as
+// their own).
+TEST(PasteItems, EveryPasteGivesWhatWasCopiedWhateverChangedSince)
+{
+    const struct {
+        const char* name;
+        const char* destination;
+        int asChildren; // -1: paste
+    } cases[] = {{"beside an item", "c", -1}, {"into a cloned item", "b", 1}};
+    for (const auto& [name, destination, asChildren] : cases) {
+        SCOPED_TRACE(name);
+        const bool whole = asChildren < 0;
+        PasteboardFixture f;
+        f.buildSmallOutline();
+        f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
+        f.controller->cloneSelectedItems();
+        f.relayout();
+        f["a"]->setObjectDirectly(true, KeyCheck, FieldItem);
+        setText(f["a1"], FieldComment, QStringLiteral("note"));
+        selectAt(f, "a");
+        f.controller->doCopy();
+        ASSERT_TRUE(f.board().keptValueForType(DocumentFormatPboardType).has_value());
+        const std::vector<Ref<Dictionary>> copied = familyOf(f["a"], whole);
+
+        setText(f["a"], FieldText, QStringLiteral("changed"));
+        setText(f["a1"], FieldComment, QStringLiteral("another note"));
+        f["a"]->setObjectDirectly(false, KeyCheck, FieldItem);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first paste" : "second paste");
+            const std::set<OutlineItem*> before = itemsNow(f);
+            pasteAt(f, destination, asChildren);
+            f.relayout();
+            const std::vector<OutlineItem*> pasted = newTops(f, before);
+            ASSERT_EQ(pasted.size(), whole ? 1u : 2u);
+            for (OutlineItem* top : pasted)
+                EXPECT_TRUE(sameFamily(familyOf(top, whole), copied));
+            // The pasted items change in fields and entries the copy holds.
+            for (OutlineItem* item : itemsNow(f)) {
+                if (before.count(item))
+                    continue;
+                setText(item, FieldText, QStringLiteral("edited"));
+                setText(item, FieldComment, QStringLiteral("edited"));
+                item->setObjectDirectly(false, KeyCheck, FieldItem);
+            }
+        }
+    }
+}
+
+// After our copy, data of our type from elsewhere (another program, or this one started again)
+// is what a paste gives: the kept records go with the data they were kept beside.
+TEST(PasteItems, DataFromElsewhereAfterOurCopyIsWhatIsPasted)
+{
+    PasteboardFixture f;
+    f.buildSmallOutline();
+    Ref<Array> other = Array::create();
+    other->addObject(Dictionary::create({{CopyNodeData,
+        Dictionary::create({{FieldText,
+            Dictionary::create({{KeyValue, AttributedString::create(QStringLiteral("from elsewhere"))}})}})}}));
+    const QByteArray theirs = archivedDataWithRootObject(other);
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } writers[] = {
+        {"contents replaced", [&] { f.board().declareTypes({DocumentFormatPboardType}); }},
+        {"the type written again", [] {}},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        selectAt(f, "a");
+        f.controller->doCopy();
+        ASSERT_TRUE(f.board().keptValueForType(DocumentFormatPboardType).has_value());
+        write();
+        f.board().setData(theirs, DocumentFormatPboardType);
+        EXPECT_FALSE(f.board().keptValueForType(DocumentFormatPboardType).has_value());
+        const std::set<OutlineItem*> before = itemsNow(f);
+        selectAt(f, "c");
+        f.userEvent([&] { f.controller->paste(); });
+        f.relayout();
+        EXPECT_EQ(textOf(f["c"]->lower()), QStringLiteral("from elsewhere"));
+        EXPECT_EQ(itemsNow(f).size(), before.size() + 1);
+    }
 }
 
 TEST(PasteItems, ItemsGoFromOneDocumentToAnother)
@@ -306,13 +459,7 @@ TEST(PasteItems, PastedItemsSelectedAsListedAreWhatTheMergeSelects)
                 selection->addObject(f.pointer(name, FieldItem));
             f.controller->setSelectedObjectsWithUndo(selection);
             f.controller->doCopy();
-            selectAt(f, destination);
-            f.userEvent([&] {
-                if (asChildren < 0)
-                    f.controller->paste();
-                else
-                    f.controller->pasteAsChildren(asChildren);
-            });
+            pasteAt(f, destination, asChildren);
         };
     };
     const Case cases[] = {

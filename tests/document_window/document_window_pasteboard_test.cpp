@@ -39,6 +39,18 @@ QStringList topLevelTexts(DocumentWindow& window)
     return texts;
 }
 
+void selectWholeItem(DocumentWindow& window, const QString& text)
+{
+    ControllerDocument& controller = window.documentController();
+    ControllerItem* item = itemNamed(window, text);
+    Ref<Array> selection = Array::create();
+    Ref<Dictionary> pointer = item->pointerDictionary();
+    pointer->setObject(FieldItem, PointerField);
+    selection->addObject(pointer);
+    controller.setSelectedObjectsWithUndo(selection);
+    controller.setCursoredItemPointer(item->pointerDictionary(), false);
+}
+
 TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
 {
     if (!QGuiApplication::clipboard())
@@ -48,15 +60,7 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     ASSERT_TRUE(open.opened);
     DocumentWindow& window = showActive(open);
     ControllerDocument& controller = window.documentController();
-    auto selectWhole = [&](const QString& text) {
-        ControllerItem* item = itemNamed(window, text);
-        Ref<Array> selection = Array::create();
-        Ref<Dictionary> pointer = item->pointerDictionary();
-        pointer->setObject(FieldItem, PointerField);
-        selection->addObject(pointer);
-        controller.setSelectedObjectsWithUndo(selection);
-        controller.setCursoredItemPointer(item->pointerDictionary(), false);
-    };
+    auto selectWhole = [&](const QString& text) { selectWholeItem(window, text); };
     QUR_eventPathTextView* keys = window.eventPathTextView();
     ASSERT_NE(keys, nullptr);
 
@@ -126,6 +130,41 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("paste:"))->isEnabled());
     EXPECT_TRUE(copy->isEnabled());
     window.outlinerDocument().document().setAttribute(false, QStringLiteral("document.is_locked"));
+}
+
+// Items another program (or another instance of this one) put on the clipboard after our copy
+// are what a paste gives, not the records this program kept of its own copy.
+TEST(DocumentWindowPasteboard, ItemsCopiedElsewhereAfterOurCopyAreWhatIsPasted)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    selectWholeItem(window, QStringLiteral("item 1"));
+    ASSERT_TRUE(window.performAction(QStringLiteral("copy:")));
+    selectWholeItem(window, QStringLiteral("item 2"));
+    ASSERT_TRUE(window.performAction(QStringLiteral("paste:")));
+    EXPECT_EQ(topLevelTexts(window),
+        (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2"),
+            QStringLiteral("item 1")}));
+
+    Ref<Array> theirs = Array::create();
+    theirs->addObject(Dictionary::create({{CopyNodeData,
+        Dictionary::create({{FieldText,
+            Dictionary::create({{KeyValue, AttributedString::create(QStringLiteral("from elsewhere"))}})}})}}));
+    auto* elsewhere = new QMimeData;
+    elsewhere->setData(mimeTypeForPasteboardType(DocumentFormatPboardType), archivedDataWithRootObject(theirs));
+    QGuiApplication::clipboard()->setMimeData(elsewhere);
+    QApplication::processEvents();
+    selectWholeItem(window, QStringLiteral("item 2"));
+    window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
+    ASSERT_TRUE(window.menuItemWithAction(QStringLiteral("paste:"))->isEnabled());
+    window.menuItemWithAction(QStringLiteral("paste:"))->trigger();
+    EXPECT_EQ(topLevelTexts(window),
+        (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2"),
+            QStringLiteral("from elsewhere"), QStringLiteral("item 1")}));
 }
 
 TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -31,6 +34,60 @@ TEST(Pasteboard, ClipboardCarriesOurTypesBetweenWritersAndReaders)
     writer.declareTypes({QStringLiteral("QUR Stylesheet")});
     EXPECT_FALSE(reader.availableType(QStringLiteral("QUR Columns Data")));
     EXPECT_TRUE(reader.dataForType(QStringLiteral("QUR Columns Data")).isEmpty());
+}
+
+// A value kept beside our data is answered, by any pasteboard object of the program, only while
+// that data is there: data added of another type keeps it, new data of its type or contents
+// written by anyone else drop it.
+TEST(Pasteboard, AKeptValueGoesWithTheDataItWasKeptBeside)
+{
+    const QString ours = QStringLiteral("YX Document Format");
+    const QString other = QStringLiteral("QUR Stylesheet");
+    auto kept = [&](const Pasteboard& board) {
+        const std::any value = board.keptValueForType(ours);
+        const auto* number = std::any_cast<int>(&value);
+        return number ? *number : 0;
+    };
+    auto check = [&](Pasteboard& writer, const Pasteboard& reader, const std::function<void()>& writeElsewhere) {
+        writer.declareTypes({StringPboardType});
+        writer.setString(QStringLiteral("text"), StringPboardType);
+        writer.keepValue(7, ours); // no data of the type: nothing kept
+        EXPECT_EQ(kept(reader), 0);
+        writer.setData(QByteArray("records"), ours);
+        writer.keepValue(42, ours);
+        EXPECT_EQ(kept(reader), 42);
+        EXPECT_EQ(kept(writer), 42);
+        writer.setData(QByteArray("style"), other);
+        EXPECT_EQ(kept(reader), 42);
+        EXPECT_EQ(reader.dataForType(ours), QByteArray("records"));
+        writer.setData(QByteArray("records again"), ours);
+        EXPECT_EQ(kept(reader), 0);
+        writer.keepValue(43, ours);
+        writer.declareTypes({ours});
+        EXPECT_EQ(kept(reader), 0);
+        writer.setData(QByteArray("records"), ours);
+        writer.keepValue(44, ours);
+        writeElsewhere();
+        EXPECT_TRUE(reader.availableType(ours));
+        EXPECT_EQ(kept(reader), 0);
+    };
+    {
+        SCOPED_TRACE("in memory");
+        MemoryPasteboard board;
+        check(board, board, [&] { board.setData(QByteArray("theirs"), ours); });
+    }
+    if (!QGuiApplication::clipboard())
+        return;
+    SCOPED_TRACE("the system clipboard");
+    ClipboardPasteboard writer;
+    ClipboardPasteboard reader;
+    check(writer, reader, [&] {
+        // Another program's contents: plain MIME data, as the platform gives what others wrote.
+        auto* theirs = new QMimeData;
+        theirs->setData(mimeTypeForPasteboardType(ours), QByteArray("theirs"));
+        QGuiApplication::clipboard()->setMimeData(theirs);
+    });
+    EXPECT_EQ(reader.dataForType(ours), QByteArray("theirs"));
 }
 
 TEST(Pasteboard, DropsAreReadByTheSameTypeNames)

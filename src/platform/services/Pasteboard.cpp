@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -138,6 +139,26 @@ public:
         std::erase_if(_promised, [&](const auto& entry) { return entry.first == format; });
         _promised.emplace_back(format, std::move(bytes));
     }
+    // Values kept beside the data of a pasteboard type (see Pasteboard::keepValue).
+    void keep(const QString& type, std::any value)
+    {
+        dropKept(type);
+        _kept.emplace_back(type, std::move(value));
+    }
+    void dropKept(const QString& type)
+    {
+        std::erase_if(_kept, [&](const auto& entry) { return entry.first == type; });
+    }
+    void dropAllKept() { _kept.clear(); }
+    std::any kept(const QString& type) const
+    {
+        for (const auto& [name, value] : _kept)
+            if (name == type)
+                return value;
+        return {};
+    }
+    const std::vector<std::pair<QString, std::any>>& allKept() const { return _kept; }
+
     std::shared_ptr<PromisedBytes> promised(const QString& format) const
     {
         for (const auto& [name, bytes] : _promised)
@@ -172,7 +193,13 @@ private:
     }
     QStringList _order;
     std::vector<std::pair<QString, std::shared_ptr<PromisedBytes>>> _promised;
+    std::vector<std::pair<QString, std::any>> _kept;
 };
+
+// The contents that last had a value kept. Platforms that keep our contents after another
+// program took the clipboard (they answer the other's) would keep its values as long: they are
+// let go as soon as the clipboard holds anything else.
+QPointer<PromisingMimeData> lastKeeping;
 
 // A new clipboard contents with everything the current one holds, promises still unmade.
 PromisingMimeData* copyOfClipboardContents(const QMimeData* current)
@@ -187,11 +214,17 @@ PromisingMimeData* copyOfClipboardContents(const QMimeData* current)
         else
             mime->put(format, current->data(format));
     }
+    if (promising && !promising->allKept().empty()) {
+        for (const auto& [type, value] : promising->allKept())
+            mime->keep(type, value);
+        lastKeeping = mime;
+    }
     return mime;
 }
 
 void putForType(PromisingMimeData& mime, const QByteArray& data, const QString& type)
 {
+    mime.dropKept(type);
     if (type == StringPboardType) {
         mime.putText(QString::fromUtf8(data));
         return;
@@ -269,9 +302,47 @@ void ClipboardPasteboard::setPromisedData(const std::function<QByteArray()>& mak
         _declared.append(type);
     PromisingMimeData* mime = copyOfClipboardContents(board->mimeData());
     const auto bytes = std::make_shared<PromisedBytes>(make);
+    mime->dropKept(type);
     for (const QString& format : writtenMimeTypesForPasteboardType(type))
         mime->promise(format, bytes);
     board->setMimeData(mime);
+}
+
+namespace {
+
+void dropKeptValuesWhenReplaced(QClipboard& board)
+{
+    static bool watching = false;
+    if (std::exchange(watching, true))
+        return;
+    QObject::connect(&board, &QClipboard::dataChanged, &board, [&board] {
+        if (lastKeeping && board.mimeData() != lastKeeping.data())
+            lastKeeping->dropAllKept();
+    });
+}
+
+PromisingMimeData* ourContents(QClipboard* board)
+{
+    return board ? dynamic_cast<PromisingMimeData*>(const_cast<QMimeData*>(board->mimeData())) : nullptr;
+}
+
+} // namespace
+
+void ClipboardPasteboard::keepValue(std::any value, const QString& type)
+{
+    QClipboard* board = clipboard();
+    PromisingMimeData* mime = ourContents(board);
+    if (!mime || !mimeDataHasType(*mime, type))
+        return;
+    dropKeptValuesWhenReplaced(*board);
+    mime->keep(type, std::move(value));
+    lastKeeping = mime;
+}
+
+std::any ClipboardPasteboard::keptValueForType(const QString& type) const
+{
+    const PromisingMimeData* mime = ourContents(clipboard());
+    return mime ? mime->kept(type) : std::any();
 }
 
 } // namespace ziv

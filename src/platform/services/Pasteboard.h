@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <functional>
 
 class QMimeData;
@@ -39,6 +40,14 @@ public:
         setData(make(), type);
     }
 
+    // A value of this program's own kept beside the data of a type (what the data was made
+    // of), for readers in this program that would otherwise decode the data. Answered only
+    // while that very data is on the pasteboard: new data of the type, or contents written by
+    // anyone else, drop it. Set after the data.
+    virtual void keepValue(std::any value, const QString& type) = 0;
+    // Empty when no value is kept beside the type's data now.
+    virtual std::any keptValueForType(const QString& type) const = 0;
+
     // Text of a type as UTF-8; null when the type is absent.
     QString stringForType(const QString& type) const;
     void setString(const QString& string, const QString& type) { setData(string.toUtf8(), type); }
@@ -62,19 +71,28 @@ public:
     {
         _order = types;
         _data.clear();
+        _kept.clear();
     }
     void setData(const QByteArray& data, const QString& type) override
     {
         if (!_order.contains(type))
             _order.append(type);
         _data.insert(type, data);
+        _kept.remove(type);
     }
+    void keepValue(std::any value, const QString& type) override
+    {
+        if (_data.contains(type))
+            _kept.insert(type, std::move(value));
+    }
+    std::any keptValueForType(const QString& type) const override { return _kept.value(type); }
     // The contents of a drop: every type of ours the MIME data carries.
     static MemoryPasteboard fromMimeData(const QMimeData& mimeData, const QStringList& types);
 
 private:
     QStringList _order;
     QHash<QString, QByteArray> _data;
+    QHash<QString, std::any> _kept;
 };
 
 // The system clipboard (QClipboard); needs a QGuiApplication.
@@ -89,6 +107,10 @@ public:
     void setData(const QByteArray& data, const QString& type) override;
     // The text type goes at once (the platform converts it); the others wait for a reader.
     void setPromisedData(const std::function<QByteArray()>& make, const QString& type) override;
+    // Kept in the clipboard's contents as this program set them: contents another program (or
+    // another instance of this one) put there never answer it, and it goes with our contents.
+    void keepValue(std::any value, const QString& type) override;
+    std::any keptValueForType(const QString& type) const override;
 
 private:
     QStringList _declared;
