@@ -651,4 +651,95 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
         EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
 }
 
+// A large family collapsed from rows as a walk listed them (the outline as opened, laid out again,
+// or spliced since one family at a time), with no family kept from its expansion, is kept with
+// the rows that went and their frames as shown, and expanded again without a walk. A window on
+// that route and one walking the rows on that expansion must end every step with the same rows,
+// numbers, displayed links, frames and checkboxes: the family collapsed as opened, after a whole
+// layout, after a row in it and one above it were measured again, while its rows lagged behind a
+// family expanded above it, scrolled to its end, after a family in it was expanded, after every
+// family was expanded at once (which lists no row by a walk of one family), and with its rows
+// changed behind the window's back while it was collapsed (where a walk lists other rows).
+TEST(ExpandRoutes, FamilyCollapsedFromWalkedRowsComesBackAsShown)
+{
+    QTemporaryDir folder;
+    const QString path = writeKeptFamilyTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    struct ListedCollapseRouteRestored {
+        ~ListedCollapseRouteRestored()
+        {
+            kept_family_frames::listedCollapseRoute.set(true);
+            kept_family_frames::quickRoute.set(true);
+        }
+    } restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto toggleLong = &toggledLongFamily;
+    const auto expandNamed = [](bool state, const char* name) -> Step {
+        return [state, name](DocumentWindow& window) {
+            window.documentController().setExpansionState(state, itemsNamed(window, {name}));
+        };
+    };
+    const auto then = [](std::vector<Step> parts) -> Step {
+        return [parts](DocumentWindow& window) {
+            for (const Step& part : parts)
+                part(window);
+        };
+    };
+    const auto noteAsTyped = [](const char* name) -> Step {
+        return [name](DocumentWindow& window) {
+            ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
+            setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
+            window.viewController().pullDownLowerItemsFrom(item, FieldComment);
+        };
+    };
+    const Step layOutAgain = [](DocumentWindow& window) {
+        window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"collapsed as opened", toggleLong({false})},
+        {"expanded", toggleLong({true})},
+        {"laid out again, collapsed and expanded", then({layOutAgain, toggleLong({false, true})})},
+        {"rows in it and above measured again, collapsed and expanded",
+            then({layOutAgain, noteAsTyped("pie long 2"), noteAsTyped("pie a1"), toggleLong({false, true})})},
+        {"a family above expanded, collapsed while its rows lag, expanded",
+            then({layOutAgain, expandNamed(true, "apple a"), toggleLong({false, true})})},
+        {"a family in it expanded, collapsed and expanded",
+            then({layOutAgain, expandNamed(true, "pie long 15"), toggleLong({false, true})})},
+        {"scrolled to the end, a row far down clicked",
+            [](DocumentWindow& window) { scrollToEndAndClick(window, "pie long 110"); }},
+        {"laid out again, collapsed and expanded at the end", then({layOutAgain, toggleLong({false, true})})},
+        {"everything expanded, collapsed and expanded",
+            then({[](DocumentWindow& w) { w.documentController().expandAllItems(); }, toggleLong({false, true})})},
+        {"laid out again, collapsed, a family in it closed behind the window, expanded",
+            then({layOutAgain, toggleLong({false}),
+                [](DocumentWindow& window) {
+                    itemNamed(window, QStringLiteral("pie long 35"))->setBool(false, QStringLiteral("expand"), FieldItem);
+                },
+                toggleLong({true})})},
+        {"laid out again, collapsed, a row in it moved behind the window, expanded",
+            then({layOutAgain, toggleLong({false}),
+                [](DocumentWindow& window) {
+                    ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
+                    moved->unlinkItem();
+                    itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
+                },
+                toggleLong({true})})},
+        {"collapsed and expanded once more", toggleLong({false, true, false, true})},
+    };
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
+        path,
+        [](bool on) {
+            kept_family_frames::quickRoute.set(true, 16);
+            kept_family_frames::listedCollapseRoute.set(on);
+        },
+        steps, [] { return kept_family_frames::rowsKeptCollapsedFromList(); });
+    // The family was kept so at most of its collapses, on the quick route only.
+    EXPECT_GE(routes.counted[1], 8u * 120u);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
+    // The changes behind the window showed.
+    for (size_t step : {10, 11})
+        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
+}
+
 } // namespace ziv::test
