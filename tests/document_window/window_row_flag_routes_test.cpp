@@ -253,6 +253,35 @@ std::function<void(DocumentWindow&)> toggledLongFamily(std::vector<bool> states)
     };
 }
 
+// The named item expanded (true) or collapsed (false).
+std::function<void(DocumentWindow&)> expandedNamed(bool state, const char* name)
+{
+    return [state, name](DocumentWindow& window) {
+        window.documentController().setExpansionState(state, itemsNamed(window, {name}));
+    };
+}
+
+// A row's note set and the row measured again, as typing has it measured.
+std::function<void(DocumentWindow&)> notedAsTyped(const char* name)
+{
+    return [name](DocumentWindow& window) {
+        ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
+        setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
+        window.viewController().pullDownLowerItemsFrom(item, FieldComment);
+    };
+}
+
+// The switches of the families kept between a collapse and an expansion set back as the program
+// has them.
+struct KeptFamilyRoutesRestored {
+    ~KeptFamilyRoutesRestored()
+    {
+        kept_family_frames::quickRoute.set(true);
+        kept_family_frames::putBackRoute.set(true);
+        kept_family_frames::listedCollapseRoute.set(true);
+    }
+};
+
 // A long family with no row at an absolute indent: families of its own collapsed and open,
 // checkboxes, attribute rows, notes and numbered labels, with rows above and below it.
 QString writeKeptFamilyTree(const QString& folder)
@@ -507,24 +536,11 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     QTemporaryDir folder;
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
-    struct KeptRouteRestored {
-        ~KeptRouteRestored() { kept_family_frames::quickRoute.set(true); }
-    } restored;
+    const KeptFamilyRoutesRestored restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
-    const auto expandNamed = [](bool state, const char* name) -> Step {
-        return [state, name](DocumentWindow& window) {
-            window.documentController().setExpansionState(state, itemsNamed(window, {name}));
-        };
-    };
-    // A row's field set and the row measured again, as typing has it measured.
-    const auto noteAsTyped = [](const char* name) -> Step {
-        return [name](DocumentWindow& window) {
-            ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
-            setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
-            window.viewController().pullDownLowerItemsFrom(item, FieldComment);
-        };
-    };
+    const auto expandNamed = &expandedNamed;
+    const auto noteAsTyped = &notedAsTyped;
     const std::vector<std::pair<const char*, Step>> steps {
         {"collapsed", toggleLong({false})},
         {"expanded", toggleLong({true})},
@@ -587,13 +603,7 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     QTemporaryDir folder;
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
-    struct PutBackRouteRestored {
-        ~PutBackRouteRestored()
-        {
-            kept_family_frames::putBackRoute.set(true);
-            kept_family_frames::quickRoute.set(true);
-        }
-    } restored;
+    const KeptFamilyRoutesRestored restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
     // Collapsed, `change` made to the outline alone, expanded.
@@ -665,31 +675,15 @@ TEST(ExpandRoutes, FamilyCollapsedFromWalkedRowsComesBackAsShown)
     QTemporaryDir folder;
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
-    struct ListedCollapseRouteRestored {
-        ~ListedCollapseRouteRestored()
-        {
-            kept_family_frames::listedCollapseRoute.set(true);
-            kept_family_frames::quickRoute.set(true);
-        }
-    } restored;
+    const KeptFamilyRoutesRestored restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
-    const auto expandNamed = [](bool state, const char* name) -> Step {
-        return [state, name](DocumentWindow& window) {
-            window.documentController().setExpansionState(state, itemsNamed(window, {name}));
-        };
-    };
+    const auto expandNamed = &expandedNamed;
+    const auto noteAsTyped = &notedAsTyped;
     const auto then = [](std::vector<Step> parts) -> Step {
         return [parts](DocumentWindow& window) {
             for (const Step& part : parts)
                 part(window);
-        };
-    };
-    const auto noteAsTyped = [](const char* name) -> Step {
-        return [name](DocumentWindow& window) {
-            ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
-            setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
-            window.viewController().pullDownLowerItemsFrom(item, FieldComment);
         };
     };
     const Step layOutAgain = [](DocumentWindow& window) {
