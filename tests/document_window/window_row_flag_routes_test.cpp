@@ -668,8 +668,8 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
 // numbers, displayed links, frames and checkboxes: the family collapsed as opened, after a whole
 // layout, after a row in it and one above it were measured again, while its rows lagged behind a
 // family expanded above it, scrolled to its end, after a family in it was expanded, after every
-// family was expanded at once (which lists no row by a walk of one family), and with its rows
-// changed behind the window's back while it was collapsed (where a walk lists other rows).
+// family was expanded at once, and with its rows changed behind the window's back while it was
+// collapsed (where a walk lists other rows).
 TEST(ExpandRoutes, FamilyCollapsedFromWalkedRowsComesBackAsShown)
 {
     QTemporaryDir folder;
