@@ -325,6 +325,37 @@ QString writeKeptFamilyTree(const QString& folder)
 
 using StepsOfWindow = std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>;
 
+// "pie long 100" moved below "pie long 101" in the outline alone, as a command that left the window
+// uninformed would move it.
+void moveRowOfLongFamilyBehindTheWindow(DocumentWindow& window)
+{
+    ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
+    moved->unlinkItem();
+    itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
+}
+
+// The steps run over the kept-family tree at `path` on both routes of `setRoute`, with families
+// kept from 16 rows: every step, and the opening, end alike; `counter` went at least `least` on
+// the quick route and nowhere on the plain one; and each step numbered in `changing` (from 1)
+// showed other rows than the step before it.
+void expectKeptFamilyStepsSeenAlike(const QString& path, const std::function<void(bool)>& setRoute,
+    const StepsOfWindow& steps, const std::function<std::uint64_t()>& counter, std::uint64_t least,
+    const std::vector<size_t>& changing)
+{
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
+        path,
+        [setRoute](bool on) {
+            kept_family_frames::quickRoute.set(true, 16);
+            setRoute(on);
+        },
+        steps, counter);
+    EXPECT_GE(routes.counted[1], least);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
+    for (size_t step : changing)
+        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
+}
+
 // Scrolls the outline to its end and clicks the text of the named row, far down.
 void scrollToEndAndClick(DocumentWindow& window, const char* name)
 {
@@ -632,12 +663,7 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
                 ControllerItem* item = itemNamed(window, QStringLiteral("pie long 80"));
                 item->itemRawDictionary()->dictionaryForKey(FieldItem)->setObject(Value(true), QStringLiteral("invisible"));
             })},
-        {"a row moved in it behind the window",
-            behindTheWindow([](DocumentWindow& window) {
-                ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
-                moved->unlinkItem();
-                itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
-            })},
+        {"a row moved in it behind the window", behindTheWindow(moveRowOfLongFamilyBehindTheWindow)},
         {"collapsed and expanded once more", toggleLong({false, true, false, true})},
         {"expanded and collapsed with the row above",
             [](DocumentWindow& window) {
@@ -645,20 +671,11 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
                 window.documentController().setExpansionState(true, itemsNamed(window, {"pie long", "apple a"}));
             }},
     };
-    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path,
-        [](bool on) {
-            kept_family_frames::quickRoute.set(true, 16);
-            kept_family_frames::putBackRoute.set(on);
-        },
-        steps, [] { return kept_family_frames::rowsPutBack(); });
-    // The family's rows were put back several times, on the quick route only.
-    EXPECT_GE(routes.counted[1], 4u * 120u);
-    EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
-    // The changes behind the window showed.
-    for (size_t step : {5, 7, 8, 9})
-        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
+    // The family's rows were put back several times, on the quick route only; the changes behind
+    // the window showed.
+    expectKeptFamilyStepsSeenAlike(
+        path, [](bool on) { kept_family_frames::putBackRoute.set(on); }, steps,
+        [] { return kept_family_frames::rowsPutBack(); }, 4u * 120u, {5, 7, 8, 9});
 }
 
 // A large family collapsed from rows as a walk listed them (the outline as opened, laid out again,
@@ -711,29 +728,14 @@ TEST(ExpandRoutes, FamilyCollapsedFromWalkedRowsComesBackAsShown)
                 },
                 toggleLong({true})})},
         {"laid out again, collapsed, a row in it moved behind the window, expanded",
-            then({layOutAgain, toggleLong({false}),
-                [](DocumentWindow& window) {
-                    ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
-                    moved->unlinkItem();
-                    itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
-                },
-                toggleLong({true})})},
+            then({layOutAgain, toggleLong({false}), moveRowOfLongFamilyBehindTheWindow, toggleLong({true})})},
         {"collapsed and expanded once more", toggleLong({false, true, false, true})},
     };
-    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path,
-        [](bool on) {
-            kept_family_frames::quickRoute.set(true, 16);
-            kept_family_frames::listedCollapseRoute.set(on);
-        },
-        steps, [] { return kept_family_frames::rowsKeptCollapsedFromList(); });
-    // The family was kept so at most of its collapses, on the quick route only.
-    EXPECT_GE(routes.counted[1], 8u * 120u);
-    EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
-    // The changes behind the window showed.
-    for (size_t step : {10, 11})
-        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
+    // The family was kept so at most of its collapses, on the quick route only; the changes
+    // behind the window showed.
+    expectKeptFamilyStepsSeenAlike(
+        path, [](bool on) { kept_family_frames::listedCollapseRoute.set(on); }, steps,
+        [] { return kept_family_frames::rowsKeptCollapsedFromList(); }, 8u * 120u, {10, 11});
 }
 
 } // namespace ziv::test
