@@ -114,6 +114,14 @@ public:
             std::printf("%-48s %5zu %7.2f ms %7.2f ms (event %zu)%s%s\n", name.c_str(), ms.size(), median, worst,
                 worstAt + 1, worst > 16.0 ? "  over 16 ms" : "",
                 _kinds.at(name).unpainted ? "  (some painted nothing)" : "");
+            // A few events (the top item's) differ one from the next: the first expansion is not
+            // the second.
+            if (ms.size() <= 8) {
+                std::printf("%-48s", "    each, in order:");
+                for (double each : _kinds.at(name).ms)
+                    std::printf(" %.2f", each);
+                std::printf(" ms\n");
+            }
         }
         // The best of a kind is the steadiest figure on a machine busy with other work.
         std::printf("\n%-48s %5s %10s %10s %10s\n", "main thread's processor time", "count", "median", "worst", "best");
@@ -122,6 +130,12 @@ public:
             std::sort(ms.begin(), ms.end());
             std::printf("%-48s %5zu %7.2f ms %7.2f ms %7.2f ms\n", name.c_str(), ms.size(), ms[ms.size() / 2], ms.back(),
                 ms.front());
+            if (ms.size() <= 8) {
+                std::printf("%-48s", "    each, in order:");
+                for (double each : _kinds.at(name).cpuMs)
+                    std::printf(" %.2f", each);
+                std::printf(" ms\n");
+            }
         }
     }
 

@@ -253,6 +253,35 @@ std::function<void(DocumentWindow&)> toggledLongFamily(std::vector<bool> states)
     };
 }
 
+// The named item expanded (true) or collapsed (false).
+std::function<void(DocumentWindow&)> expandedNamed(bool state, const char* name)
+{
+    return [state, name](DocumentWindow& window) {
+        window.documentController().setExpansionState(state, itemsNamed(window, {name}));
+    };
+}
+
+// A row's note set and the row measured again, as typing has it measured.
+std::function<void(DocumentWindow&)> notedAsTyped(const char* name)
+{
+    return [name](DocumentWindow& window) {
+        ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
+        setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
+        window.viewController().pullDownLowerItemsFrom(item, FieldComment);
+    };
+}
+
+// The switches of the families kept between a collapse and an expansion set back as the program
+// has them.
+struct KeptFamilyRoutesRestored {
+    ~KeptFamilyRoutesRestored()
+    {
+        kept_family_frames::quickRoute.set(true);
+        kept_family_frames::putBackRoute.set(true);
+        kept_family_frames::listedCollapseRoute.set(true);
+    }
+};
+
 // A long family with no row at an absolute indent: families of its own collapsed and open,
 // checkboxes, attribute rows, notes and numbered labels, with rows above and below it.
 QString writeKeptFamilyTree(const QString& folder)
@@ -295,6 +324,37 @@ QString writeKeptFamilyTree(const QString& folder)
 
 
 using StepsOfWindow = std::vector<std::pair<const char*, std::function<void(DocumentWindow&)>>>;
+
+// "pie long 100" moved below "pie long 101" in the outline alone, as a command that left the window
+// uninformed would move it.
+void moveRowOfLongFamilyBehindTheWindow(DocumentWindow& window)
+{
+    ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
+    moved->unlinkItem();
+    itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
+}
+
+// The steps run over the kept-family tree at `path` on both routes of `setRoute`, with families
+// kept from 16 rows: every step, and the opening, end alike; `counter` went at least `least` on
+// the quick route and nowhere on the plain one; and each step numbered in `changing` (from 1)
+// showed other rows than the step before it.
+void expectKeptFamilyStepsSeenAlike(const QString& path, const std::function<void(bool)>& setRoute,
+    const StepsOfWindow& steps, const std::function<std::uint64_t()>& counter, std::uint64_t least,
+    const std::vector<size_t>& changing)
+{
+    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
+        path,
+        [setRoute](bool on) {
+            kept_family_frames::quickRoute.set(true, 16);
+            setRoute(on);
+        },
+        steps, counter);
+    EXPECT_GE(routes.counted[1], least);
+    EXPECT_EQ(routes.counted[0], 0u);
+    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
+    for (size_t step : changing)
+        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
+}
 
 // Scrolls the outline to its end and clicks the text of the named row, far down.
 void scrollToEndAndClick(DocumentWindow& window, const char* name)
@@ -507,24 +567,11 @@ TEST(ExpandRoutes, FamilyExpandedAgainKeepsTheFramesStackingGives)
     QTemporaryDir folder;
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
-    struct KeptRouteRestored {
-        ~KeptRouteRestored() { kept_family_frames::quickRoute.set(true); }
-    } restored;
+    const KeptFamilyRoutesRestored restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
-    const auto expandNamed = [](bool state, const char* name) -> Step {
-        return [state, name](DocumentWindow& window) {
-            window.documentController().setExpansionState(state, itemsNamed(window, {name}));
-        };
-    };
-    // A row's field set and the row measured again, as typing has it measured.
-    const auto noteAsTyped = [](const char* name) -> Step {
-        return [name](DocumentWindow& window) {
-            ControllerItem* item = itemNamed(window, QString::fromLatin1(name));
-            setFieldText(item, FieldComment, QStringLiteral("a note for ") + QString::fromLatin1(name));
-            window.viewController().pullDownLowerItemsFrom(item, FieldComment);
-        };
-    };
+    const auto expandNamed = &expandedNamed;
+    const auto noteAsTyped = &notedAsTyped;
     const std::vector<std::pair<const char*, Step>> steps {
         {"collapsed", toggleLong({false})},
         {"expanded", toggleLong({true})},
@@ -587,13 +634,7 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
     QTemporaryDir folder;
     const QString path = writeKeptFamilyTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
-    struct PutBackRouteRestored {
-        ~PutBackRouteRestored()
-        {
-            kept_family_frames::putBackRoute.set(true);
-            kept_family_frames::quickRoute.set(true);
-        }
-    } restored;
+    const KeptFamilyRoutesRestored restored;
     using Step = std::function<void(DocumentWindow&)>;
     const auto toggleLong = &toggledLongFamily;
     // Collapsed, `change` made to the outline alone, expanded.
@@ -622,12 +663,7 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
                 ControllerItem* item = itemNamed(window, QStringLiteral("pie long 80"));
                 item->itemRawDictionary()->dictionaryForKey(FieldItem)->setObject(Value(true), QStringLiteral("invisible"));
             })},
-        {"a row moved in it behind the window",
-            behindTheWindow([](DocumentWindow& window) {
-                ControllerItem* moved = itemNamed(window, QStringLiteral("pie long 100"));
-                moved->unlinkItem();
-                itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
-            })},
+        {"a row moved in it behind the window", behindTheWindow(moveRowOfLongFamilyBehindTheWindow)},
         {"collapsed and expanded once more", toggleLong({false, true, false, true})},
         {"expanded and collapsed with the row above",
             [](DocumentWindow& window) {
@@ -635,20 +671,71 @@ TEST(ExpandRoutes, FamilyPutBackListsWhatItsWalkLists)
                 window.documentController().setExpansionState(true, itemsNamed(window, {"pie long", "apple a"}));
             }},
     };
-    const StepsSeenOnBothRoutes routes = seenOnBothRoutes(
-        path,
-        [](bool on) {
-            kept_family_frames::quickRoute.set(true, 16);
-            kept_family_frames::putBackRoute.set(on);
-        },
-        steps, [] { return kept_family_frames::rowsPutBack(); });
-    // The family's rows were put back several times, on the quick route only.
-    EXPECT_GE(routes.counted[1], 4u * 120u);
-    EXPECT_EQ(routes.counted[0], 0u);
-    ASSERT_NO_FATAL_FAILURE(expectStepsSeenAlike(routes, steps));
-    // The changes behind the window showed.
-    for (size_t step : {5, 7, 8, 9})
-        EXPECT_NE(routes.seen[1][step - 1].rows, routes.seen[1][step].rows) << steps[step - 1].first;
+    // The family's rows were put back several times, on the quick route only; the changes behind
+    // the window showed.
+    expectKeptFamilyStepsSeenAlike(
+        path, [](bool on) { kept_family_frames::putBackRoute.set(on); }, steps,
+        [] { return kept_family_frames::rowsPutBack(); }, 4u * 120u, {5, 7, 8, 9});
+}
+
+// A large family collapsed from rows as a walk listed them (the outline as opened, laid out again,
+// or spliced since one family at a time), with no family kept from its expansion, is kept with
+// the rows that went and their frames as shown, and expanded again without a walk. A window on
+// that route and one walking the rows on that expansion must end every step with the same rows,
+// numbers, displayed links, frames and checkboxes: the family collapsed as opened, after a whole
+// layout, after a row in it and one above it were measured again, while its rows lagged behind a
+// family expanded above it, scrolled to its end, after a family in it was expanded, after every
+// family was expanded at once, and with its rows changed behind the window's back while it was
+// collapsed (where a walk lists other rows).
+TEST(ExpandRoutes, FamilyCollapsedFromWalkedRowsComesBackAsShown)
+{
+    QTemporaryDir folder;
+    const QString path = writeKeptFamilyTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    const KeptFamilyRoutesRestored restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto toggleLong = &toggledLongFamily;
+    const auto expandNamed = &expandedNamed;
+    const auto noteAsTyped = &notedAsTyped;
+    const auto then = [](std::vector<Step> parts) -> Step {
+        return [parts](DocumentWindow& window) {
+            for (const Step& part : parts)
+                part(window);
+        };
+    };
+    const Step layOutAgain = [](DocumentWindow& window) {
+        window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"collapsed as opened", toggleLong({false})},
+        {"expanded", toggleLong({true})},
+        {"laid out again, collapsed and expanded", then({layOutAgain, toggleLong({false, true})})},
+        {"rows in it and above measured again, collapsed and expanded",
+            then({layOutAgain, noteAsTyped("pie long 2"), noteAsTyped("pie a1"), toggleLong({false, true})})},
+        {"a family above expanded, collapsed while its rows lag, expanded",
+            then({layOutAgain, expandNamed(true, "apple a"), toggleLong({false, true})})},
+        {"a family in it expanded, collapsed and expanded",
+            then({layOutAgain, expandNamed(true, "pie long 15"), toggleLong({false, true})})},
+        {"scrolled to the end, a row far down clicked",
+            [](DocumentWindow& window) { scrollToEndAndClick(window, "pie long 110"); }},
+        {"laid out again, collapsed and expanded at the end", then({layOutAgain, toggleLong({false, true})})},
+        {"everything expanded, collapsed and expanded",
+            then({[](DocumentWindow& w) { w.documentController().expandAllItems(); }, toggleLong({false, true})})},
+        {"laid out again, collapsed, a family in it closed behind the window, expanded",
+            then({layOutAgain, toggleLong({false}),
+                [](DocumentWindow& window) {
+                    itemNamed(window, QStringLiteral("pie long 35"))->setBool(false, QStringLiteral("expand"), FieldItem);
+                },
+                toggleLong({true})})},
+        {"laid out again, collapsed, a row in it moved behind the window, expanded",
+            then({layOutAgain, toggleLong({false}), moveRowOfLongFamilyBehindTheWindow, toggleLong({true})})},
+        {"collapsed and expanded once more", toggleLong({false, true, false, true})},
+    };
+    // The family was kept so at most of its collapses, on the quick route only; the changes
+    // behind the window showed.
+    expectKeptFamilyStepsSeenAlike(
+        path, [](bool on) { kept_family_frames::listedCollapseRoute.set(on); }, steps,
+        [] { return kept_family_frames::rowsKeptCollapsedFromList(); }, 8u * 120u, {10, 11});
 }
 
 } // namespace ziv::test

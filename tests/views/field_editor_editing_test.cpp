@@ -5,6 +5,7 @@
 
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
+#include "model/RowDecisionChanges.h"
 #include "platform/formats/CalendarFormat.h"
 #include "toolbox/TextAttributes.h"
 
@@ -39,6 +40,28 @@ TEST(FieldEditorEditing, TypingAndLeavingStoresTheTextAsOneUndoStep)
     EXPECT_FALSE(f.owner.undo.canUndo()) << "one step";
     f.owner.undo.redo();
     EXPECT_EQ(f.textOf("a"), QStringLiteral("axy"));
+}
+
+// Starting to edit a field with text takes out typing attributes it still holds; a field holding
+// none is edited with its item left as it was, not counted as a change of what decides its row
+// (which made a window walk the rows of a family collapsed over it again when it was expanded).
+TEST(FieldEditorEditing, EditingAFieldWithTextTakesOutOnlyTypingAttributesItHolds)
+{
+    EditorFixture f;
+    const QString typing = QStringLiteral("typing attributes");
+    f["b"]->setObjectDirectly(EditorFixture::font(20), typing, FieldText);
+    f.edit("b", FieldText);
+    EXPECT_TRUE(f["b"]->objectForKeyDirectly(typing, FieldText).isNil());
+    f.leave();
+
+    // Edited once first, so that what a first edit compiles is not counted below.
+    f.edit("c", FieldText);
+    f.leave();
+    const row_decisions::Mark before = row_decisions::mark();
+    f.edit("c", FieldText);
+    EXPECT_EQ(row_decisions::mark().count, before.count);
+    EXPECT_EQ(f.editor->editingItem(), f["c"]);
+    f.leave();
 }
 
 TEST(FieldEditorEditing, TypingAttributesOfTheFieldAreKept)

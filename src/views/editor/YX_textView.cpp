@@ -95,6 +95,16 @@ void installFieldEditorTextHook()
     };
 }
 
+// A field with text keeps no typing attributes. Only a field that holds them has them taken out
+// through the raw dictionary: taking it counts as a change of the item's row flags (a window
+// then lists the rows of a family it collapses again by a walk) and unflattens its fields.
+void dropTypingAttributes(ControllerItem* item, const QString& field)
+{
+    if (item->objectForKeyDirectly(KeyTypingAttributes, field).isNil())
+        return;
+    if (Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field))
+        fieldDictionary->removeObjectForKey(KeyTypingAttributes);
+}
 } // namespace
 
 YX_textView::YX_textView(QWidget* parent)
@@ -249,8 +259,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
         fitHeightToText(false);
     }
     if (loaded->length() > 0)
-        if (Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field))
-            fieldDictionary->removeObjectForKey(KeyTypingAttributes);
+        dropTypingAttributes(item, field);
     // Without a pane (no window around it) the editor edits unseen rather than as a window of its own.
     if (parentWidget()) {
         show();
@@ -563,8 +572,8 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
     if (text->length() == 0) {
         if (Ref<Dictionary> typing = typingAttributes())
             item->setObject(textAttributesIncludingTypography(typing), KeyTypingAttributes, field);
-    } else if (Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field)) {
-        fieldDictionary->removeObjectForKey(KeyTypingAttributes);
+    } else {
+        dropTypingAttributes(item, field);
     }
 
     const QString type = fieldTypeOf(item, field);

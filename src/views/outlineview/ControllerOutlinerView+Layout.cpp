@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace ziv {
@@ -125,6 +126,20 @@ private:
     size_t _rows = 0;
     bool _whole = true;
 };
+
+// Takes the rows counted in `rows` out of the count of rows by width `widths`; false when it
+// holds fewer rows of a width than that.
+bool takeCountedRows(std::map<float, size_t>& widths, const std::map<float, size_t>& rows)
+{
+    for (const auto& [width, count] : rows) {
+        const auto counted = widths.find(width);
+        if (counted == widths.end() || counted->second < count)
+            return false;
+        if ((counted->second -= count) == 0)
+            widths.erase(counted);
+    }
+    return true;
+}
 
 // Whether two frames are the same to the bit (QRectF's comparison allows for rounding).
 bool sameFrame(const QRectF& a, const QRectF& b)
@@ -534,6 +549,7 @@ namespace {
 std::uint64_t rowsStackedWhileListed = 0;
 std::uint64_t rowsFoundWithFramesKept = 0;
 std::uint64_t rowsPutBackCount = 0;
+std::uint64_t rowsKeptFromListCount = 0;
 } // namespace
 
 std::uint64_t listed_row_stacking::rowsStackedAsListed()
@@ -549,6 +565,11 @@ std::uint64_t kept_family_frames::rowsFoundKept()
 std::uint64_t kept_family_frames::rowsPutBack()
 {
     return rowsPutBackCount;
+}
+
+std::uint64_t kept_family_frames::rowsKeptCollapsedFromList()
+{
+    return rowsKeptFromListCount;
 }
 
 void ControllerOutlinerView::forgetKeptFamilies()
@@ -694,11 +715,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         root = static_cast<ControllerItem*>(topItem->child());
     }
 
+    // Whether the pass lists every row by a walk.
+    bool listed = false;
     if (reconstruct || displayed.empty()) {
         // An outline just opened lists all its rows here for the first time.
         if (displayed.empty() && root && !showRoot && !(hoist && hoist->count() > 0) && root == topItem->child())
             makeLinksRoomAhead(outline, topItem, root, attributes->boolForKey(ShowInvisibleItems));
         displayed.clear();
+        listed = true;
         if (root)
             root->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, recursionItem,
                 attributes->boolForKey(ShowInvisibleItems));
@@ -883,6 +907,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     // The rows on screen are measured now; the rest as they come into view.
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
+    // Marked once the pass is over: it changes no row flag, and the stylesheets it compiles for
+    // the rows it gives cells answer what the walk read.
+    if (listed)
+        _listedAsWalked = {true, Item::outlineShapeGeneration(), row_decisions::mark()};
 
     updateSplitViewsSizes();
     resumeEditingAfterLayout(editingItem, true);
@@ -1137,6 +1165,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     size_t restackStart = displayed.size();
     // What is kept of the family of the item spliced quickly, for its next collapse or expansion.
     KeptFamily keeping;
+    // Kept collapsed from a list a walk made: its rows' widths are those counted before, until
+    // the rows that stay are taken from them.
+    bool keepingListedCollapse = false;
+    // Where the rows of a family kept collapsed stood in the list.
+    size_t keptFrom = 0;
     if (quick) {
         ControllerItem* item = shown.front();
         const size_t index = size_t(item->visibleSerialNumber());
@@ -1162,9 +1195,20 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         };
         // The rows a walk would list are those that went: they are put back as they stand.
         const bool puttingBack = expandingKept && kept_family_frames::putBackRoute() && listedAsWalked(collapsedBefore);
-        if (collapsingKept)
-            keeping.descendantsFrame = itemCell->descendantsFrame();
-        const std::map<float, size_t> widthsBefore = expanding ? _rowWidths : std::map<float, size_t> {};
+        // The list stood as a walk listed it but for this item's change: after the splice, whose
+        // rows a walk lists or which puts back rows so listed, it stands so with the change.
+        const bool listedBefore = _listedAsWalked.known && _listedAsWalked.shape == shapeAtStart
+            && row_decisions::onlyItemChangedBetween(_listedAsWalked.decisions, decisionsAtStart, item);
+        // A family collapsed from such a list, with no family kept from its expansion (the
+        // outline just opened, or laid out again since), goes with the rows a walk would list
+        // again, each holding its frames as shown; kept with them, it is expanded again as one
+        // kept from its expansion is, without a walk over its rows.
+        const bool collapsingListed = !expanding && !collapsingKept && listedBefore && itemCell
+            && kept_family_frames::quickRoute() && kept_family_frames::listedCollapseRoute();
+        if (!expanding)
+            keeping.descendantsFrame = itemCell ? itemCell->descendantsFrame() : QRectF();
+        const std::map<float, size_t> widthsBefore
+            = expanding || collapsingListed ? _rowWidths : std::map<float, size_t> {};
         RowWidthRun widths(_rowWidths);
         double y = 0;
         StackAsListed asListed(displayed, index, y, stackedRows, widths, absoluteRowShown, average, _layoutWidth);
@@ -1205,6 +1249,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             if (OutlineViewItemCell* cell = cellOf(removed[k]))
                 cell->moveRowBy(lag.offset);
         }
+        if (listedBefore)
+            _listedAsWalked = {true, shapeAtStart, decisionsAtStart};
         lag.from = std::max(lag.from, splice.start + splice.removed);
         const size_t after = splice.start + splice.inserted;
         forgetMeasuredRows(displayed.data() + splice.start, splice.inserted);
@@ -1261,27 +1307,35 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                 keeping.widths = std::move(collapsedBefore.widths);
             } else {
                 keeping.widths = _rowWidths;
-                for (const auto& [width, rows] : widthsBefore) {
-                    const auto counted = keeping.widths.find(width);
-                    if (counted == keeping.widths.end() || counted->second < rows) {
-                        keeping.item = nullptr;
-                        break;
-                    }
-                    if ((counted->second -= rows) == 0)
-                        keeping.widths.erase(counted);
-                }
+                if (!takeCountedRows(keeping.widths, widthsBefore))
+                    keeping.item = nullptr;
             }
         } else if (collapsingKept && splice.inserted == 0 && splice.removed >= kept_family_frames::quickRoute.least()
             && splice.removed > 0 && lagFromBefore >= splice.start + splice.removed) {
             keeping.item = item;
             keeping.end = stackedBefore.end;
             keeping.widths = std::move(stackedBefore.widths);
+            keptFrom = splice.start;
+        } else if (collapsingListed && splice.inserted == 0 && splice.removed >= kept_family_frames::quickRoute.least()
+            && splice.removed > 0 && removed.size() == splice.removed) {
+            // The rows that went hold the frames they were shown with (those that lagged were
+            // settled above); their widths are what the count of the rows loses below.
+            if (const OutlineViewItemCell* last = removed.back()->outlineViewCell()) {
+                keeping.item = item;
+                keeping.end = last->itemFrame().bottom();
+                keeping.listedAsWalked = true;
+                keeping.widths = widthsBefore;
+                keepingListedCollapse = true;
+                keptFrom = splice.start;
+            }
         }
         moveRowsFrom(after, y, lag, int(splice.inserted) - int(splice.removed));
         for (OutlineViewItemCell* ancestor : ancestors)
             ancestor->gatherDescendantsFrameFromChildren();
         restackStart = index;
     } else {
+        // Several families spliced: the marks cannot tell that only they changed.
+        _listedAsWalked.known = false;
         ControllerItem::settleLaggingRows();
         // Rows are stacked again from the outermost shown ancestor of a changed item on: a
         // row's descendants frame gathers the rows below it, and every ancestor of a spliced
@@ -1322,6 +1376,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             [&](OutlineViewItemCell* cell) { run.uncount(cell->minWidthOfOutline()); });
         recount = !run.finish();
     }
+    // The count lost exactly the rows that went, or they are not kept.
+    if (keepingListedCollapse
+        && (recount || !takeCountedRows(keeping.widths, _rowWidths)
+            || std::accumulate(keeping.widths.begin(), keeping.widths.end(), size_t(0),
+                   [](size_t sum, const auto& counted) { return sum + counted.second; })
+                != removed.size()))
+        keeping.item = nullptr;
     // The minima of a family without rows were worked out with its rows unlabelled; shown, they
     // are labelled, which moves a row set at an absolute indent left by its family's widest
     // label. The whole outline is laid out again then, or it was drawn off the place a pass over
@@ -1345,9 +1406,19 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     const OutlineViewItemCell::RowLayoutChanges laidOut = OutlineViewItemCell::rowLayoutChanges();
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
-    // Kept only when measuring the rows on screen changed none.
-    if (keeping.item && OutlineViewItemCell::rowLayoutChanges() == laidOut) {
-        keeping.changes = laidOut;
+    // Kept only when measuring the rows on screen changed none; a family kept collapsed, whose
+    // rows are out of the list measured, also while its first row still follows the row above
+    // it (rows coming into view below it as it collapsed are mostly measured for the first time).
+    const auto followsRowAbove = [&] {
+        const OutlineViewItemCell* first = removed.empty() ? nullptr : removed.front()->outlineViewCell();
+        const OutlineViewItemCell* above
+            = keptFrom > 0 && keptFrom <= displayed.size() ? displayed[keptFrom - 1]->outlineViewCell() : nullptr;
+        return first && above && float(above->itemFrame().bottom()) == float(first->itemFrame().y());
+    };
+    if (keeping.item
+        && (OutlineViewItemCell::rowLayoutChanges() == laidOut
+            || (!keeping.item->entersChildren(showInvisible) && followsRowAbove()))) {
+        keeping.changes = OutlineViewItemCell::rowLayoutChanges();
         keeping.shape = shapeAtStart;
         keeping.decisions = decisionsAtStart;
         OutlineViewItemCell* const cell = keeping.item->outlineViewCell();
@@ -1355,6 +1426,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         keeping.layoutWidth = _layoutWidth;
         keeping.showInvisible = showInvisible;
         if (!keeping.item->entersChildren(showInvisible)) {
+            if (keepingListedCollapse)
+                rowsKeptFromListCount += removed.size();
             keeping.rows = std::move(removed);
             _collapsedFamily = std::move(keeping);
         } else {

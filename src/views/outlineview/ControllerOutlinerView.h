@@ -267,7 +267,8 @@ private:
 
     // A large family whose rows an expansion stacked afresh, kept while nothing touches a row's
     // frames, edges or width (OutlineViewItemCell::rowLayoutChanges); collapsed with nothing
-    // changed since, it is kept with the rows that went. Expanding the same item again with
+    // changed since, it is kept with the rows that went, as is one collapsed from a list a walk
+    // made (see _listedAsWalked), with the frames its rows hold. Expanding the same item again with
     // nothing changed since lists the same rows: their cells still hold the frames that
     // stacking them would give, and are not visited.
     struct KeptFamily {
@@ -288,6 +289,16 @@ private:
     };
     KeptFamily _stackedFamily;
     KeptFamily _collapsedFamily;
+    // The shape and row decisions at which the whole list was as a walk over the outline lists
+    // it: marked by a pass that lists every row, and carried on by a splice of one family while
+    // nothing but its item changed. A large family collapsed then goes with the rows a walk
+    // would list again, and is kept for its expansion as one that a walk expanded is.
+    struct ListedAsWalked {
+        bool known = false;
+        std::uint64_t shape = 0;
+        row_decisions::Mark decisions;
+    };
+    ListedAsWalked _listedAsWalked;
     // Forgets a family kept as above (each layout but an expansion does).
     void forgetKeptFamilies();
     // Erases the rows [first, first + count) from _measuredLayout.

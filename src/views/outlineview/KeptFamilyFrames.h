@@ -19,5 +19,11 @@ std::uint64_t rowsFoundKept();
 inline RouteSwitch putBackRoute;
 // How many rows were put back so, for tests.
 std::uint64_t rowsPutBack();
+// Whether a large family collapsed from rows as a walk listed them, with no family kept from its
+// expansion, is kept with the rows that went as one kept from its expansion is (the program's
+// route), or only one kept from its expansion is (the plain one the tests compare it with).
+inline RouteSwitch listedCollapseRoute;
+// How many rows were kept so, for tests.
+std::uint64_t rowsKeptCollapsedFromList();
 
 } // namespace ziv::kept_family_frames
