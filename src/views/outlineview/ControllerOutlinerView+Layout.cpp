@@ -488,6 +488,7 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
         changed.push_back(static_cast<ControllerItem*>(item));
     std::vector<OutlineItem*> collected;
     const std::vector<ControllerItem*> topmost = _document_controller->removeRedundantEntriesFrom(changed);
+    const OutlineViewItemCell::ChangedRowsWalk walk;
     for (size_t i = 0; i < topmost.size();) {
         ControllerItem* item = topmost[i];
         OutlineViewItemCell* cell = cellOf(item);
