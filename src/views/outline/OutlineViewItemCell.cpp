@@ -34,11 +34,11 @@ namespace ziv {
 
 namespace {
 // The change labelling under way on this thread (0: none), the last one that ended and was not
-// walked yet, how many began, and whether the walk over a change's rows is under way.
+// passed over yet, how many began, and whether the pass after it is under way.
 thread_local std::uint16_t t_changeLabelling = 0;
 thread_local std::uint16_t t_lastChangeLabelling = 0;
 thread_local std::uint16_t t_changeLabellings = 0;
-thread_local bool t_changedRowsWalk = false;
+thread_local bool t_passAfterLabelling = false;
 
 const QString KeyVisible = QStringLiteral("visible");
 
@@ -814,22 +814,23 @@ OutlineViewItemCell::ChangeLabelling::~ChangeLabelling()
     t_changeLabelling = _outer;
 }
 
-OutlineViewItemCell::ChangedRowsWalk::ChangedRowsWalk()
-    : _outer(std::exchange(t_changedRowsWalk, true))
+OutlineViewItemCell::PassAfterLabelling::PassAfterLabelling()
+    : _outer(std::exchange(t_passAfterLabelling, true))
 {
 }
 
-OutlineViewItemCell::ChangedRowsWalk::~ChangedRowsWalk()
+OutlineViewItemCell::PassAfterLabelling::~PassAfterLabelling()
 {
-    t_changedRowsWalk = _outer;
-    // The cells of that labelling are walked once: a later walk lays them out as any other.
+    t_passAfterLabelling = _outer;
+    // The cells of that labelling are taken as they are once: a later pass lays them out as any
+    // other (a document attribute changed in between places every row anew).
     if (!_outer)
         t_lastChangeLabelling = 0;
 }
 
 bool OutlineViewItemCell::keepsFramesOfItsMaking() const
 {
-    return _laidOutInLabelling != 0 && t_changedRowsWalk && _laidOutInLabelling == t_lastChangeLabelling
+    return _laidOutInLabelling != 0 && t_passAfterLabelling && _laidOutInLabelling == t_lastChangeLabelling
         && family_relayout::quickRoute() && laidOutWithItsFamily();
 }
 

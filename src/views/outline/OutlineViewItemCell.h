@@ -278,9 +278,9 @@ public:
         bool _outer;
     };
     // While one lives on this thread, the rows of a change are labelled (their cells made and laid
-    // out without bias as they come). The walk over the change's rows that follows
-    // (ChangedRowsWalk) lays out again only those of them whose family or own label or checkbox
-    // changed since: the 100,000 rows an undone deletion brings back were laid out twice.
+    // out without bias as they come). The layout pass that follows (PassAfterLabelling) lays out
+    // again only those of them whose family or own label or checkbox changed since: the 100,000
+    // rows an undone deletion brings back were laid out twice.
     class ChangeLabelling {
     public:
         ChangeLabelling();
@@ -291,13 +291,14 @@ public:
     private:
         std::uint16_t _outer;
     };
-    // The walk over the rows of the change labelled last; the cells made then are walked once.
-    class ChangedRowsWalk {
+    // The layout pass after the change labelled last, which nothing else came between: the cells
+    // made in that labelling are taken as they are by its walk alone.
+    class PassAfterLabelling {
     public:
-        ChangedRowsWalk();
-        ~ChangedRowsWalk();
-        ChangedRowsWalk(const ChangedRowsWalk&) = delete;
-        ChangedRowsWalk& operator=(const ChangedRowsWalk&) = delete;
+        PassAfterLabelling();
+        ~PassAfterLabelling();
+        PassAfterLabelling(const PassAfterLabelling&) = delete;
+        PassAfterLabelling& operator=(const PassAfterLabelling&) = delete;
 
     private:
         bool _outer;

@@ -488,7 +488,6 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
         changed.push_back(static_cast<ControllerItem*>(item));
     std::vector<OutlineItem*> collected;
     const std::vector<ControllerItem*> topmost = _document_controller->removeRedundantEntriesFrom(changed);
-    const OutlineViewItemCell::ChangedRowsWalk walk;
     for (size_t i = 0; i < topmost.size();) {
         ControllerItem* item = topmost[i];
         OutlineViewItemCell* cell = cellOf(item);
@@ -657,6 +656,7 @@ std::size_t links_ahead::rowsGivenRoomAhead()
 
 void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
 {
+    const OutlineViewItemCell::PassAfterLabelling pass;
     const bool shownFamiliesOnly = std::exchange(_shownFamiliesOnly, false);
     if (!_document_controller || !_document)
         return;
@@ -1370,6 +1370,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
 {
+    const OutlineViewItemCell::PassAfterLabelling pass;
     forgetKeptFamilies();
     if (!readyForSplices())
         return;
@@ -1478,6 +1479,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
 {
+    const OutlineViewItemCell::PassAfterLabelling pass;
     forgetKeptFamilies();
     if (!readyForSplices())
         return;
