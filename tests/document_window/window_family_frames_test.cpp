@@ -353,6 +353,14 @@ TEST(FamilyFrames, RowsLaidOutAgainWhereTheirFamiliesChangedAreDrawnAsWhenEveryR
             [](DocumentWindow& window) {
                 styleLabelsOf(window, itemNamed(window, QStringLiteral("hs")), listRule(2, 1, 2));
             }},
+        // Undone, the rows come back with cells made and laid out as they are labelled, one of
+        // them with its own checkbox, and the walk over the change's rows follows.
+        {"rows of a family with a checkbox and of a numbered family deleted",
+            [](DocumentWindow& window) {
+                selectWholeItems(window, {QStringLiteral("h3"), QStringLiteral("h2"), QStringLiteral("n1"),
+                                             QStringLiteral("n9"), QStringLiteral("h1 z")});
+                chooseFromMenu(window, QStringLiteral("delete:"));
+            }},
     };
     const auto history = [&path](bool quick, const Step& command) {
         family_relayout::quickRoute.set(quick);

@@ -165,6 +165,7 @@ void OutlineCellFrames::labelRowsTogether(const std::function<void()>& labelling
     // Each cell made for a row of an undone deletion or a paste read its font sizes from its
     // item's fields, a third of making it, and its list rule from its stylesheet; the rows share
     // a few compiled stylesheets.
+    const OutlineViewItemCell::ChangeLabelling change;
     if (!label_refresh::sharedMarginsRoute()) {
         labelling();
         return;

@@ -12,6 +12,7 @@
 #include "platform/text/Font.h"
 #include "toolbox/ThreadScope.h"
 #include "views/outline/FamilyFrameRuns.h"
+#include "views/outline/FamilyRelayout.h"
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
@@ -32,6 +33,12 @@
 namespace ziv {
 
 namespace {
+// The change labelling under way on this thread (0: none), the last one that ended and was not
+// passed over yet, how many began, and whether the pass after it is under way.
+thread_local std::uint16_t t_changeLabelling = 0;
+thread_local std::uint16_t t_lastChangeLabelling = 0;
+thread_local std::uint16_t t_changeLabellings = 0;
+thread_local bool t_passAfterLabelling = false;
 
 const QString KeyVisible = QStringLiteral("visible");
 
@@ -606,7 +613,8 @@ void OutlineViewItemCell::readMetricsAndChildCheckboxes()
 
 void OutlineViewItemCell::updateCheckboxSize()
 {
-    _laidOutAtFamilyChange = 0;
+    const std::uint16_t laidOutAt = std::exchange(_laidOutAtFamilyChange, 0);
+    const QSizeF before = _checkboxFrame.size();
     const float w = showsOwnCheckbox() ? _metrics->tabSize : 0;
     _checkboxFrame.setWidth(w);
     _checkboxFrame.setHeight(w);
@@ -619,6 +627,11 @@ void OutlineViewItemCell::updateCheckboxSize()
         ownerCell->updateMaxCheckboxWidthForAttributes(w);
         _checkboxFrame.setWidth(ownerCell->maxCheckboxWidthForAttributes());
     }
+    // A cell made in the labelling under way took this checkbox as it was made: one of the same
+    // size (its own checkbox shown or not as then) leaves its layout as it was, and a family
+    // widened by it counts a change of its own.
+    if (_laidOutInLabelling != 0 && _laidOutInLabelling == t_changeLabelling && _checkboxFrame.size() == before)
+        _laidOutAtFamilyChange = laidOutAt;
 }
 
 void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopItem)
@@ -786,6 +799,41 @@ namespace {
 thread_local bool minimaWalkFollows = false;
 } // namespace
 
+OutlineViewItemCell::ChangeLabelling::ChangeLabelling()
+    : _outer(t_changeLabelling)
+{
+    if (++t_changeLabellings == 0)
+        t_changeLabellings = 1;
+    t_changeLabelling = t_changeLabellings;
+    t_lastChangeLabelling = 0;
+}
+
+OutlineViewItemCell::ChangeLabelling::~ChangeLabelling()
+{
+    t_lastChangeLabelling = t_changeLabelling;
+    t_changeLabelling = _outer;
+}
+
+OutlineViewItemCell::PassAfterLabelling::PassAfterLabelling()
+    : _outer(std::exchange(t_passAfterLabelling, true))
+{
+}
+
+OutlineViewItemCell::PassAfterLabelling::~PassAfterLabelling()
+{
+    t_passAfterLabelling = _outer;
+    // The cells of that labelling are taken as they are once: a later pass lays them out as any
+    // other (a document attribute changed in between places every row anew).
+    if (!_outer)
+        t_lastChangeLabelling = 0;
+}
+
+bool OutlineViewItemCell::keepsFramesOfItsMaking() const
+{
+    return _laidOutInLabelling != 0 && t_passAfterLabelling && _laidOutInLabelling == t_lastChangeLabelling
+        && family_relayout::quickRoute() && laidOutWithItsFamily();
+}
+
 OutlineViewItemCell::WalkFollows::WalkFollows()
     : _outer(std::exchange(minimaWalkFollows, true))
 {
@@ -858,6 +906,7 @@ void OutlineViewItemCell::prepareMadeOnDemand()
     if (walkFollows)
         return;
     updateLayoutOfCellWithoutBias();
+    _laidOutInLabelling = t_changeLabelling;
     gatherMinimaOfChildren();
     if (minimaUnknown) {
         std::tie(_minOutlineOrigin, _minContentOrigin) = ownMinima();
@@ -1133,7 +1182,9 @@ bool OutlineViewItemCell::walkMinOffsets(OutlineItem* stopItem, const bool* show
         // The top item's own label, which its children are placed from, is made with theirs.
         if (!item->parentStored() && !item->attributeParentStored())
             cell->labelChildrenAheadOfLayout();
-        cell->updateLayoutOfCellWithoutBias();
+        if (standIn || !cell->keepsFramesOfItsMaking())
+            cell->updateLayoutOfCellWithoutBias();
+        cell->_laidOutInLabelling = 0;
         const float minOutline = float(cell->_statusIndicatorFrameNoBias.x());
         float minContent = float(
             cell->_metrics->leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x() : cell->_checkboxFrameNoBias.x());

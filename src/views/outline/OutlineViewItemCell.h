@@ -277,6 +277,32 @@ public:
     private:
         bool _outer;
     };
+    // While one lives on this thread, the rows of a change are labelled (their cells made and laid
+    // out without bias as they come). The layout pass that follows (PassAfterLabelling) lays out
+    // again only those of them whose family or own label or checkbox changed since: the 100,000
+    // rows an undone deletion brings back were laid out twice.
+    class ChangeLabelling {
+    public:
+        ChangeLabelling();
+        ~ChangeLabelling();
+        ChangeLabelling(const ChangeLabelling&) = delete;
+        ChangeLabelling& operator=(const ChangeLabelling&) = delete;
+
+    private:
+        std::uint16_t _outer;
+    };
+    // The layout pass after the change labelled last, which nothing else came between: the cells
+    // made in that labelling are taken as they are by its walk alone.
+    class PassAfterLabelling {
+    public:
+        PassAfterLabelling();
+        ~PassAfterLabelling();
+        PassAfterLabelling(const PassAfterLabelling&) = delete;
+        PassAfterLabelling& operator=(const PassAfterLabelling&) = delete;
+
+    private:
+        bool _outer;
+    };
     void setHasCheckbox(bool value);
     // Whether the item shows a checkbox of its own in the outline column.
     bool showsOwnCheckbox() const;
@@ -732,6 +758,11 @@ private:
     // padding at the end.
     std::uint16_t _familyChanges = 1;
     std::uint16_t _laidOutAtFamilyChange = 0;
+    // The change labelling (ChangeLabelling) the cell was made and laid out in (0: none, or
+    // walked since); in the padding at the end too.
+    std::uint16_t _laidOutInLabelling = 0;
+    // Whether the walk may take the frames the cell was made with as they are.
+    bool keepsFramesOfItsMaking() const;
 };
 
 } // namespace ziv

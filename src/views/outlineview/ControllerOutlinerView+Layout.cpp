@@ -677,6 +677,7 @@ std::size_t links_ahead::rowsGivenRoomAhead()
 
 void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
 {
+    const OutlineViewItemCell::PassAfterLabelling pass;
     const bool shownFamiliesOnly = std::exchange(_shownFamiliesOnly, false);
     if (!_document_controller || !_document)
         return;
@@ -1442,6 +1443,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
 {
+    const OutlineViewItemCell::PassAfterLabelling pass;
     forgetKeptFamilies();
     if (!readyForSplices())
         return;
@@ -1550,6 +1552,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
 {
+    const OutlineViewItemCell::PassAfterLabelling pass;
     forgetKeptFamilies();
     if (!readyForSplices())
         return;
