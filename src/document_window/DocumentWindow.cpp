@@ -1537,9 +1537,22 @@ void DocumentWindow::deselectAllColumns()
     _controller->selectedColumnIdentifiers()->removeAllObjects();
 }
 
+// The header's gestures are the controller's commands, with their undo: the window only laid the
+// outline out again, so a title typed, a column dragged or a boundary moved in the header changed
+// nothing.
+void DocumentWindow::moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after)
+{
+    _controller->moveColumnWithDict(column, destination, after);
+}
+
 void DocumentWindow::resizeColumns()
 {
-    recalculateOutlineLayoutOnlyForChangedItems(false, false);
+    _controller->resizeColumns();
+}
+
+void DocumentWindow::setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)
+{
+    _controller->setColumnTitleTo(column, title);
 }
 
 // ---------------------------------------------------------------------------------------------

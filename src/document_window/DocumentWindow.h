@@ -432,8 +432,9 @@ public:
     void addSelectedColumnAt(QPointF point) override;
     void rangeSelectedColumnAt(QPointF point) override;
     void deselectAllColumns() override;
-    void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
+    void moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after) override;
     void resizeColumns() override;
+    void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title) override;
     bool popUpConnectionsOf(ControllerItem* item, QPointF point) override;
 
     // StorageWindow: the field editor's state around saving.
