@@ -172,6 +172,29 @@ TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
     (void)target;
 }
 
+// The converted title is given while the document has no file: once it is saved the title names
+// the file it was saved to, as for any document.
+TEST_F(ImportEntryTest, AnImportedDocumentOnceSavedIsTitledAfterItsFile)
+{
+    const QString path = file(QStringLiteral("list.txt"), "one\ntwo");
+    ziv_file_import_plugin* text = nullptr;
+    for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
+        if (plugin->identifier() == QStringLiteral("Text (QUR file import)"))
+            text = plugin;
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(delegate->importFileFromPath(path, text));
+    ASSERT_EQ(controller->documents().size(), 1u);
+    DocumentWindow* window = controller->documents().front();
+    EXPECT_EQ(window->shownTitle(), QStringLiteral("list (converted)"));
+    ScriptedQuestions questions;
+    window->outlinerDocument().setQuestions(&questions);
+    questions.savePath = home.filePath(QStringLiteral("List.ziv2"));
+    EXPECT_TRUE(window->performAction(QStringLiteral("saveDocument:")));
+    window->outlinerDocument().setQuestions(nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("List.ziv2[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+}
+
 // A damaged file whose beginning can be read is imported as far as it goes, and the user is told
 // that the document is not the whole file; a sound file is imported without a word.
 TEST_F(ImportEntryTest, ADamagedFileReadInPartIsImportedAndTold)
