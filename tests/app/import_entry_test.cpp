@@ -55,6 +55,13 @@ protected:
                 return item;
         return nullptr;
     }
+    ziv_file_import_plugin* importPlugin(const QString& identifier)
+    {
+        for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
+            if (plugin->identifier() == identifier)
+                return plugin;
+        return nullptr;
+    }
     static QStringList textsUnderRoot(DocumentWindow* window)
     {
         QStringList texts;
@@ -155,10 +162,7 @@ TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
     const QString target = file(QStringLiteral("list.txt"), "one\n\ttwo\nthree");
     const QString link = home.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(QFile::link(QStringLiteral("list.txt"), link));
-    ziv_file_import_plugin* text = nullptr;
-    for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
-        if (plugin->identifier() == QStringLiteral("Text (QUR file import)"))
-            text = plugin;
+    ziv_file_import_plugin* text = importPlugin(QStringLiteral("Text (QUR file import)"));
     ASSERT_TRUE(text);
     ASSERT_TRUE(delegate->importFileFromPath(link, text));
     ASSERT_EQ(controller->documents().size(), 1u);
@@ -177,10 +181,7 @@ TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
 TEST_F(ImportEntryTest, AnImportedDocumentOnceSavedIsTitledAfterItsFile)
 {
     const QString path = file(QStringLiteral("list.txt"), "one\ntwo");
-    ziv_file_import_plugin* text = nullptr;
-    for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
-        if (plugin->identifier() == QStringLiteral("Text (QUR file import)"))
-            text = plugin;
+    ziv_file_import_plugin* text = importPlugin(QStringLiteral("Text (QUR file import)"));
     ASSERT_TRUE(text);
     ASSERT_TRUE(delegate->importFileFromPath(path, text));
     ASSERT_EQ(controller->documents().size(), 1u);
