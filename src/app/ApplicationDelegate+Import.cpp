@@ -247,7 +247,7 @@ bool ApplicationDelegate::addToClippings(const Pasteboard& pasteboard, QString* 
         if (!window)
             return false;
         window->outlinerDocument().setFileName(path);
-        window->setWindowFilePath(path);
+        window->synchronizeWindowTitleWithDocumentName();
         ControllerDocument& controller = window->documentController();
         // A clippings document tells when each clip came in.
         if (!controller.columnManager().isColumnForIdentifierVisible(ColumnCreationDate))

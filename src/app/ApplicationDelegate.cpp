@@ -41,6 +41,8 @@
 #include <QSysInfo>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ziv {
 
 namespace {
@@ -60,6 +62,49 @@ void beep()
 {
     QApplication::beep();
 }
+
+// A document package is a folder, and a file dialog steps into a folder where a file would be
+// chosen: without this no package could be opened from the panel. A package chosen (its path
+// typed, or selected and opened) or stepped into (a double click) is taken as the document.
+class DocumentOpenPanel : public QFileDialog {
+public:
+    DocumentOpenPanel(QWidget* parent, const QString& folder, const QString& filter)
+        : QFileDialog(parent, QObject::tr("Open"), folder, filter)
+    {
+        setObjectName(QStringLiteral("OpenPanel"));
+        setFileMode(QFileDialog::ExistingFiles);
+        // The platform's own dialog tells nothing of the folders chosen or stepped into.
+        setOption(QFileDialog::DontUseNativeDialog);
+        connect(this, &QFileDialog::directoryEntered, this, [this](const QString& entered) {
+            if (isPackage(entered))
+                choose({entered});
+        });
+    }
+    QStringList chosenPaths() const { return _chosen.isEmpty() ? selectedFiles() : _chosen; }
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && std::all_of(files.begin(), files.end(), isPackage))
+            choose(files);
+        else
+            QFileDialog::accept();
+    }
+
+private:
+    static bool isPackage(const QString& path)
+    {
+        return QFileInfo(path).isDir() && !ZivDocumentController::typeForPath(path).isEmpty();
+    }
+    void choose(const QStringList& paths)
+    {
+        _chosen = paths;
+        done(QDialog::Accepted);
+    }
+
+    QStringList _chosen;
+};
 
 } // namespace
 
@@ -518,8 +563,9 @@ void ApplicationDelegate::openDocument()
     // The front document's folder, else the user's documents.
     auto* front = dynamic_cast<DocumentWindow*>(QApplication::activeWindow());
     const QString folder = panelStartFolder(front ? front->outlinerDocument().fileName() : QString());
-    const QStringList paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"), folder,
-        tr("ZiV documents (%1)").arg(filters.join(QLatin1Char(' '))));
+    DocumentOpenPanel panel(
+        QApplication::activeWindow(), folder, tr("ZiV documents (%1)").arg(filters.join(QLatin1Char(' '))));
+    const QStringList paths = panel.exec() == QDialog::Accepted ? panel.chosenPaths() : QStringList();
     for (const QString& path : paths) {
         QString error;
         if (!openAnyDocument(path, &error))

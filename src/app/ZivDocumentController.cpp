@@ -38,7 +38,13 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setBarFactory(&WindowBars::shared());
-        setOpenDocumentRegistry([this](const QString& path) { _controller.host()->registerOpenDocument(path); });
+        // A document saved to a file of its own is a recent document as one opened is: a new
+        // document's first save left it out of Open Recent.
+        setOpenDocumentRegistry([this](const QString& path) {
+            _controller.host()->registerOpenDocument(path);
+            if (normalisedPath(path) == normalisedPath(outlinerDocument().fileName()))
+                _controller.noteNewRecentDocument(path);
+        });
     }
 
     bool isApplicationTerminating() override { return _controller.host()->isApplicationTerminating(); }
@@ -250,7 +256,7 @@ DocumentWindow* ZivDocumentController::openCopyOfDocument(const QString& path, b
         return nullptr;
     }
     window->outlinerDocument().setFileName(QString());
-    window->setWindowFilePath(QString());
+    window->synchronizeWindowTitleWithDocumentName();
     return presentAsEditedCopy(window, display);
 }
 
@@ -265,7 +271,7 @@ DocumentWindow* ZivDocumentController::openRecoveredDocument(const QString& back
     OutlinerDocument& document = window->outlinerDocument();
     // Named before the make-up, which registers a named document among the open ones.
     document.setFileName(file.isEmpty() ? QString() : normalisedPath(file));
-    window->setWindowFilePath(document.fileName());
+    window->synchronizeWindowTitleWithDocumentName();
     addDocument(window);
     if (display)
         showDocumentWindow(window);

@@ -109,8 +109,7 @@ void DocumentWindow::exportFile()
     _controller->saveEditorStatesToDocumentAttributes();
     // The options view and the extension are in place before the panel shows.
     changeFileFormat();
-    QString name = windowTitle().isEmpty() ? displayName() : windowTitle();
-    name.remove(QStringLiteral("[*]"));
+    QString name = shownTitle().isEmpty() ? displayName() : shownTitle();
     name = QFileInfo(name).completeBaseName().isEmpty() ? name : QFileInfo(name).completeBaseName();
     ExportPanel* panel = _exportSavePanel.get();
     panel->setDirectory(panelStartFolder(_outlinerDocument->fileName()));

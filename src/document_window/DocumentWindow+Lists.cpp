@@ -55,7 +55,7 @@ void DocumentWindow::popupFileList(QWidget* view)
     menu.setTitle(title);
     addItemToMenuInPlain(&menu, title, nullptr, QString(), 0, QImage())->setEnabled(false);
     for (size_t i = 0; i < windows.size(); ++i)
-        addItemToMenuInPlain(&menu, windows[i]->windowTitle(), this, QStringLiteral("focusSelectedDocument:"), int(i), QImage());
+        addItemToMenuInPlain(&menu, windows[i]->shownTitle(), this, QStringLiteral("focusSelectedDocument:"), int(i), QImage());
     popUpMenuAtView(&menu, view);
 }
 

@@ -452,7 +452,7 @@ void DocumentWindow::saveDocumentCommand(bool saveAs)
     if (saved) {
         // The storage registers the saved path for reopening, once a file exists there.
         _convertedAtOpening = false;
-        setWindowFilePath(_outlinerDocument->fileName());
+        synchronizeWindowTitleWithDocumentName();
         writePreviewThumbnail();
     }
     updateEditedMark();

@@ -529,7 +529,7 @@ bool DocumentWindow::openDocument(const QString& path, const QString& type)
             + QStringLiteral("\n\n") + reason);
         return false;
     }
-    setWindowFilePath(_outlinerDocument->fileName());
+    synchronizeWindowTitleWithDocumentName();
     return true;
 }
 
@@ -692,6 +692,7 @@ void DocumentWindow::doMakeUpWindow()
     _convertedAtOpening = existing && _outlinerDocument->fileType() != kZivDocumentType;
     if (!existing)
         ensureTopItem();
+    synchronizeWindowTitleWithDocumentName();
     Outline& outline = _outlinerDocument->document().outline();
     // Reading a package makes the document's column manager anew.
     if (OutlineViewColumns* columns = _view->columnManager())
@@ -758,7 +759,7 @@ void DocumentWindow::doMakeUpWindow()
         const QFileInfo info(path);
         _outlinerDocument->setFileName(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
             + kZivDocumentExtension);
-        setWindowFilePath(_outlinerDocument->fileName());
+        synchronizeWindowTitleWithDocumentName();
     }
     // The speaker's-note window comes back as it was saved (its frame is read when it is made).
     if (const Value notes = attributes()->objectForKey(QStringLiteral("speakers_note.is_visible"));
@@ -1305,6 +1306,18 @@ void DocumentWindow::resizeBaseView(bool recalculate)
     updateDrawingArea();
 }
 
+void DocumentWindow::synchronizeWindowTitleWithDocumentName()
+{
+    const QString fileName = _outlinerDocument->fileName();
+    setWindowFilePath(fileName);
+    // Without a title of its own an untitled window showed the application's name, and without
+    // the placeholder it never showed the edited mark.
+    if (!fileName.isEmpty())
+        setWindowTitle(QString());
+    else if (windowTitle().isEmpty())
+        setWindowTitle(_outlinerDocument->displayName() + QStringLiteral("[*]"));
+}
+
 // The edited mark follows the document's change count alone: changes that are on no undo stack
 // (a conversion, a lost-part repair) are unsaved changes all the same.
 void DocumentWindow::updateEditedMark()
@@ -1537,9 +1550,22 @@ void DocumentWindow::deselectAllColumns()
     _controller->selectedColumnIdentifiers()->removeAllObjects();
 }
 
+// The header's gestures are the controller's commands, with their undo: the window only laid the
+// outline out again, so a title typed, a column dragged or a boundary moved in the header changed
+// nothing.
+void DocumentWindow::moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after)
+{
+    _controller->moveColumnWithDict(column, destination, after);
+}
+
 void DocumentWindow::resizeColumns()
 {
-    recalculateOutlineLayoutOnlyForChangedItems(false, false);
+    _controller->resizeColumns();
+}
+
+void DocumentWindow::setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)
+{
+    _controller->setColumnTitleTo(column, title);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -181,6 +181,11 @@ public:
     bool revertDocument();
     // A new untitled document.
     void newDocument();
+    // The title follows the document's file: its name once it has one (a title given while it
+    // had none, an import's, goes then), else the untitled name.
+    void synchronizeWindowTitleWithDocumentName();
+    // The title as lists and buttons name the window: without the edited mark's placeholder.
+    QString shownTitle() const { return windowTitle().remove(QStringLiteral("[*]")); }
 
     OutlinerDocument& outlinerDocument() { return *_outlinerDocument; }
     ControllerDocument& documentController() { return *_controller; }
@@ -432,8 +437,9 @@ public:
     void addSelectedColumnAt(QPointF point) override;
     void rangeSelectedColumnAt(QPointF point) override;
     void deselectAllColumns() override;
-    void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
+    void moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after) override;
     void resizeColumns() override;
+    void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title) override;
     bool popUpConnectionsOf(ControllerItem* item, QPointF point) override;
 
     // StorageWindow: the field editor's state around saving.

@@ -73,6 +73,14 @@ void WindowStylingServices::editColumnTitleAt(double x, bool selectAll)
         pane->columnHeaderView()->editColumnTitleAt(x, selectAll);
 }
 
+// The widths a drag in a header left, which the resize command applies: without them a boundary
+// dragged in the header sprang back.
+Ref<Array> WindowStylingServices::serializedColumnsArrayForResizing() const
+{
+    OutlineViewColumns* columns = _window ? _window->viewController().columnManager() : nullptr;
+    return columns ? columns->serializedColumnsArrayForResizing() : nullptr;
+}
+
 bool WindowStylingServices::windowFrameInitFlag() const
 {
     return _window ? _window->windowFrameInitFlag() : true;

@@ -35,6 +35,7 @@ public:
     void endEditColumnTitle() override;
     void updateColumnHeaderVisibility() override;
     void editColumnTitleAt(double x, bool selectAll) override;
+    Ref<Array> serializedColumnsArrayForResizing() const override;
 
     // What the application's palettes answer; empty hooks answer "not shown" and do nothing.
     struct PaletteHooks {

@@ -222,7 +222,7 @@ void LinkToolbar::doUpdateBarForWindowChanged()
     QToolButton* files = control(QStringLiteral("BTN_files"));
     files->setEnabled(!others.empty());
     const QString fileName = window->outlinerDocument().fileName();
-    files->setText(fileName.isEmpty() ? files->window()->windowTitle() : QFileInfo(fileName).fileName());
+    files->setText(fileName.isEmpty() ? window->shownTitle() : QFileInfo(fileName).fileName());
     finish(_windowChanged);
 }
 

@@ -55,6 +55,13 @@ protected:
                 return item;
         return nullptr;
     }
+    ziv_file_import_plugin* importPlugin(const QString& identifier)
+    {
+        for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
+            if (plugin->identifier() == identifier)
+                return plugin;
+        return nullptr;
+    }
     static QStringList textsUnderRoot(DocumentWindow* window)
     {
         QStringList texts;
@@ -155,10 +162,7 @@ TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
     const QString target = file(QStringLiteral("list.txt"), "one\n\ttwo\nthree");
     const QString link = home.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(QFile::link(QStringLiteral("list.txt"), link));
-    ziv_file_import_plugin* text = nullptr;
-    for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
-        if (plugin->identifier() == QStringLiteral("Text (QUR file import)"))
-            text = plugin;
+    ziv_file_import_plugin* text = importPlugin(QStringLiteral("Text (QUR file import)"));
     ASSERT_TRUE(text);
     ASSERT_TRUE(delegate->importFileFromPath(link, text));
     ASSERT_EQ(controller->documents().size(), 1u);
@@ -170,6 +174,26 @@ TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
     EXPECT_EQ(controller->documents().size(), 1u);
     ASSERT_EQ(problems.size(), 1);
     (void)target;
+}
+
+// The converted title is given while the document has no file: once it is saved the title names
+// the file it was saved to, as for any document.
+TEST_F(ImportEntryTest, AnImportedDocumentOnceSavedIsTitledAfterItsFile)
+{
+    const QString path = file(QStringLiteral("list.txt"), "one\ntwo");
+    ziv_file_import_plugin* text = importPlugin(QStringLiteral("Text (QUR file import)"));
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(delegate->importFileFromPath(path, text));
+    ASSERT_EQ(controller->documents().size(), 1u);
+    DocumentWindow* window = controller->documents().front();
+    EXPECT_EQ(window->shownTitle(), QStringLiteral("list (converted)"));
+    ScriptedQuestions questions;
+    window->outlinerDocument().setQuestions(&questions);
+    questions.savePath = home.filePath(QStringLiteral("List.ziv2"));
+    EXPECT_TRUE(window->performAction(QStringLiteral("saveDocument:")));
+    window->outlinerDocument().setQuestions(nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("List.ziv2[*]"));
+    EXPECT_FALSE(window->isWindowModified());
 }
 
 // A damaged file whose beginning can be read is imported as far as it goes, and the user is told

@@ -10,6 +10,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
 #include "stylesheet/FilterKeys.h"
+#include "views/editor/YX_textView.h"
 #include "stylesheet/FilterManager.h"
 #include "platform/text/AttributedString.h"
 

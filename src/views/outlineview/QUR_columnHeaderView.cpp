@@ -299,6 +299,9 @@ void QUR_columnHeaderView::saveValue()
     if (!window || !_editingColumnDict)
         return;
     Ref<AttributedString> old = _editingColumnDict->objectForKey(ColumnKeyTitle).as<AttributedString>();
+    // A title left as it was is no change: it would take the next undo from the user's last edit.
+    if ((old ? old->string() : _editingColumnDict->stringForKey(ColumnKeyTitle)) == TEXT_text->text())
+        return;
     Ref<AttributedString> title
         = old ? old->mutableCopy() : AttributedString::create(QString(), Dictionary::create());
     title->replaceCharactersInRange({0, title->length()}, TEXT_text->text());
