@@ -305,6 +305,7 @@ void DocumentWindow::registerActions()
         {"goPreviousObjectAccessHistory:", &ControllerDocument::goPreviousObjectAccessHistory},
         {"goNextObjectAccessHistory:", &ControllerDocument::goNextObjectAccessHistory},
         {"clearObjectAccessHistory:", &ControllerDocument::clearObjectAccessHistory},
+        {"cancelAutomaticSortChildren:", &ControllerDocument::cancelAutomaticSortChildren},
     };
     for (const auto& [action, work] : plain)
         setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
@@ -620,6 +621,10 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
         if (family.empty())
             return false;
+    if (action == QLatin1String("selectLabel:")) {
+        setMenuItemState(item, c.labelStateWithNumber(tag) ? 1 : 0);
+        return editingItem() || c.selectedFields()->count() > 0 || cursor;
+    }
     if (action == QLatin1String("addUpper:") || action == QLatin1String("addLower:"))
         return c.canAddItem();
     if (action == QLatin1String("moveItemToBelow:"))
@@ -680,6 +685,7 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         {"gatherSelectedItems:", &ControllerDocument::canGather}, {"cloneSelectedItems:", &ControllerDocument::canClone},
         {"divideIntoParent:", &ControllerDocument::canDivideIntoParent},
         {"divideIntoChild:", &ControllerDocument::canDivideIntoChild},
+        {"cancelAutomaticSortChildren:", &ControllerDocument::canCancelAutomaticSortChildren},
     };
     for (const auto& [name, test] : structure)
         if (action == QLatin1String(name))
