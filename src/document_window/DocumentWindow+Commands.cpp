@@ -260,6 +260,10 @@ void DocumentWindow::fillSubmenu(QMenu* submenu)
     } else if (name == QLatin1String("Expand To")) {
         for (int level = 1; level <= 9; ++level)
             add(tr("Level %1").arg(level), level);
+    } else if (name == QLatin1String("Field Type")) {
+        const std::vector<const char*>& types = fieldTypeTitles();
+        for (size_t tag = 0; tag < types.size(); ++tag)
+            add(tr(types[tag]), int(tag));
     } else if (name == QLatin1String("Labeling")) {
         for (const NumberingStyleEntry& entry : numberingStyleEntries())
             add(tr(entry.title), entry.style);

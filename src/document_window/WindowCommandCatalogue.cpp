@@ -114,6 +114,7 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Add Date Column", "addColumn:", 2}, {"Add Number Column", "addColumn:", 3},
                 {"Add Pop-up List Column", "addColumn:", 4}, {"Add Duration Column", "addColumn:", 5},
                 {"Configure Column\u2026", "configureSelectedColumn:"}, {"Hide Column", "hideSelectedColumn:"},
+                {"Field Type", nullptr, 0, QKeySequence::UnknownKey, "Field Type"},
                 {nullptr, nullptr}, {"Checkbox", "toggleCheckboxShown:"}, {"Level", "toggleLevelShown:"},
                 {"Tag", "toggleTagShown:"}, {"Value", "toggleValueShown:"}, {"Item Number", "toggleItemNumberShown:"},
                 {"Created Date", "toggleCreatedDateShown:"}, {"Modified Date", "toggleModifiedDateShown:"},
@@ -155,7 +156,7 @@ const std::vector<FilledSubmenu>& windowFilledSubmenus()
         {"Item Margin", "setItemMargin:"}, {"Border Style", "setBorderStyleFromMenu:"},
         {"Custom Border", "setCustomBorderStyleFromMenu:"}, {"Border Color", "setBorderColorFromMenu:"},
         {"Custom Columns", "toggleCustomColumn:"}, {"Color Label", "selectLabel:"},
-        {"Labeling", "setNumberingStyle:"}, {"Expand To", "showNthLevel:"}};
+        {"Labeling", "setNumberingStyle:"}, {"Expand To", "showNthLevel:"}, {"Field Type", "changeFieldType:"}};
     return submenus;
 }
 
@@ -165,6 +166,12 @@ const std::vector<NumberingStyleEntry>& numberingStyleEntries()
         {"Legal", 2}, {"Decimal", 3}, {"Upper Roman", 4}, {"Lower Roman", 5}, {"Upper Alphabet", 6},
         {"Lower Alphabet", 7}, {"Leader Characters", 8}, {"Diamond", 9}, {"Disc", 10}, {"Square", 11}};
     return entries;
+}
+
+const std::vector<const char*>& fieldTypeTitles()
+{
+    static const std::vector<const char*> titles = {"Text", "Checkbox", "Date", "Number", "Pop-up List", "Duration"};
+    return titles;
 }
 
 const std::vector<AwaitingCommand>& commandsAwaitingTheirParts()

@@ -42,6 +42,9 @@ struct NumberingStyleEntry {
 };
 const std::vector<NumberingStyleEntry>& numberingStyleEntries();
 
+// The field types the Field Type menus offer, in the order of the tags `changeFieldType:` takes.
+const std::vector<const char*>& fieldTypeTitles();
+
 // Commands the catalogues name whose work belongs to a part of the program not built yet, each
 // with why; validation keeps them disabled.
 struct AwaitingCommand {

@@ -169,8 +169,11 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
         return !locked && !c.selectedItemsFamilyIncludingItemAtCursor().empty();
     if (action == QLatin1String("toolbar_changeBoxStyle:"))
         return c.canApplyBorders();
+    // The type goes to the selected fields, else to the field at the cursor; never under the
+    // text being edited.
     if (action == QLatin1String("changeFieldType:"))
-        return !locked && c.selectedFields()->count() > 0;
+        return !locked && !_window->editingItem()
+            && (c.selectedFields()->count() > 0 || (c.cursoredItemPointer() && !c.cursoredField().isNull()));
     // A lone item has nothing to be sorted with: the sort is offered only where it reorders.
     if (action == QLatin1String("sortItems:"))
         return !locked && c.canSortChildren(menuItemTag(item));

@@ -4,6 +4,7 @@
 #include "window_test_support.h"
 
 #include "model/Outline.h"
+#include "stylesheet/ItemStylesheets.h"
 #include "platform/actions/MenuItem.h"
 #include "views/editor/YX_textView.h"
 
@@ -260,6 +261,28 @@ TEST_F(MenuBarReachTest, TheTopPaneTabsAreChosenFromTheWindowMenu)
     }
 }
 
+TEST_F(MenuBarReachTest, TheFieldAtTheCursorTakesATypeFromTheColumnMenu)
+{
+    const QStringList types {QStringLiteral("Column"), QStringLiteral("Field Type")};
+    const char* change = "changeFieldType:";
+    ControllerItem* alpha = item("alpha");
+    putCursorOn(window(), alpha);
+    controller().setEditingWoUndo(true, alpha, true);
+    window().fieldEditor()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(showEntry(window(), types, change, 1).enabled) << "under the text being edited";
+    controller().setEditingWoUndo(false, alpha, false);
+    putCursorOn(window(), alpha);
+    QApplication::processEvents();
+    ASSERT_EQ(fieldTypeForItem(alpha, FieldText), QStringLiteral("text"));
+    ASSERT_TRUE(choose(window(), types, change, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(fieldTypeForItem(alpha, FieldText), QStringLiteral("bool"));
+    window().undoManager()->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(fieldTypeForItem(alpha, FieldText), QStringLiteral("text"));
+}
+
 // With nothing to act on, the new entries are there but disabled.
 TEST_F(MenuBarReachTest, TheItemEntriesAreDisabledWithNothingSelectedOrALockedDocument)
 {
@@ -274,6 +297,7 @@ TEST_F(MenuBarReachTest, TheItemEntriesAreDisabledWithNothingSelectedOrALockedDo
         {{QStringLiteral("Item"), QStringLiteral("Labeling")}, "setNumberingStyle:", 3},
         {{QStringLiteral("Item")}, "cancelAutomaticSortChildren:", 0},
         {{QStringLiteral("Item")}, "swapSelectedFields:", 0}, {{QStringLiteral("Item")}, "divideIntoUpper:", 0},
+        {{QStringLiteral("Column"), QStringLiteral("Field Type")}, "changeFieldType:", 1},
         {{QStringLiteral("View")}, "toggleExpansionStateOfSelectedItems:", 1}};
     controller().deselectAllObjects();
     controller().setCursoredItemPointer(nullptr, false);
