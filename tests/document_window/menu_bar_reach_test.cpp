@@ -173,7 +173,7 @@ TEST_F(MenuBarReachTest, ItemCommandsOfTheBarsAreInTheMenus)
             },
             QVariant(2)},
         {{QStringLiteral("Item"), QStringLiteral("Labeling")}, "setNumberingStyle:", 3, "Decimal",
-            [](MenuBarReachTest& t) { return QVariant(t.item("beta")->labelString()); }, QVariant(), false},
+            [](MenuBarReachTest& t) { return QVariant(t.item("beta")->labelString()); }, QVariant()},
         {viewMenu, "toggleExpansionStateOfSelectedItems:", 1, "Collapse Family", shown,
             QVariant(QStringList {"alpha", "", ""}), false},
         {{QStringLiteral("View"), QStringLiteral("Expand To")}, "showNthLevel:", 1, "Level 1", shown,
@@ -194,11 +194,16 @@ TEST_F(MenuBarReachTest, ItemCommandsOfTheBarsAreInTheMenus)
         EXPECT_NE(after, before);
         if (c.after.isValid())
             EXPECT_EQ(after, c.after);
-        // One choice is one step back.
+        // One choice is one step back, and one step forth again.
         if (c.undoable) {
             window().undoManager()->undo();
             QApplication::processEvents();
-            EXPECT_EQ(c.observe(*this), before);
+            EXPECT_EQ(c.observe(*this), before) << "after Undo";
+            window().undoManager()->redo();
+            QApplication::processEvents();
+            EXPECT_EQ(c.observe(*this), after) << "after Redo";
+            window().undoManager()->undo();
+            QApplication::processEvents();
         }
         controller().expandAllItems();
         QApplication::processEvents();
