@@ -60,7 +60,8 @@ const std::unordered_set<QString>& editingActions()
         QStringLiteral("insertCurrentDate:"), QStringLiteral("insertCurrentTime:"),
         QStringLiteral("insertDateTimeStamp:"), QStringLiteral("insertSoftReturn:"), QStringLiteral("insertJot:"),
         QStringLiteral("addAttribute:"),
-        QStringLiteral("checkSelectedItems:"), QStringLiteral("lockSelectedItems:"),
+        QStringLiteral("checkSelectedItems:"), QStringLiteral("setChecked:"), QStringLiteral("setUnchecked:"),
+        QStringLiteral("lockSelectedItems:"),
         QStringLiteral("bookmarkSelectedItems:"), QStringLiteral("hideSelectedItems:"),
         QStringLiteral("setNamedStyleToItem:")};
     return actions;
@@ -306,6 +307,7 @@ void DocumentWindow::registerActions()
         {"goNextObjectAccessHistory:", &ControllerDocument::goNextObjectAccessHistory},
         {"clearObjectAccessHistory:", &ControllerDocument::clearObjectAccessHistory},
         {"cancelAutomaticSortChildren:", &ControllerDocument::cancelAutomaticSortChildren},
+        {"setChecked:", &ControllerDocument::setChecked}, {"setUnchecked:", &ControllerDocument::setUnchecked},
     };
     for (const auto& [action, work] : plain)
         setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
@@ -514,7 +516,7 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     if (action == QLatin1String("copy:"))
         return c.canCopy();
     if (action == QLatin1String("selectFieldAtCursor:") || action == QLatin1String("selectFieldToCursor:")
-        || action == QLatin1String("selectItemAtCursor:"))
+        || action == QLatin1String("selectItemAtCursor:") || action == QLatin1String("unselectFieldAtCursor:"))
         return c.cursoredItemPointer() != nullptr;
     if (action == QLatin1String("toggleSelectedFieldAtCursor:")) {
         setMenuItemTitle(item, c.selectedFieldsState() == 1 ? tr("Deselect") : tr("Select"));
@@ -617,7 +619,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         if (family.empty() || (tag >= 0 && (!tags || tag >= tags->count())))
             return false;
     }
-    if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("lockSelectedItems:")
+    if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("setChecked:")
+        || action == QLatin1String("setUnchecked:") || action == QLatin1String("lockSelectedItems:")
         || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
         if (family.empty())
             return false;

@@ -210,6 +210,63 @@ TEST_F(MenuBarReachTest, ItemCommandsOfTheBarsAreInTheMenus)
     }
 }
 
+// Unlike Check, which turns the marks over, these set the marks whatever they were; an item
+// without a checkbox is left alone.
+TEST_F(MenuBarReachTest, CheckAndUncheckAllSelectedSetTheMarksWhateverTheyWere)
+{
+    const QStringList itemMenu {QStringLiteral("Item")};
+    item("beta")->setHasCheckbox(true);
+    item("delta")->setHasCheckbox(true);
+    item("delta")->setObject(Value(true), KeyCheck, FieldItem);
+    const auto marks = [this] {
+        QStringList checked;
+        for (const char* name : {"alpha", "beta", "gamma", "delta"})
+            if (item(name)->boolForKey(KeyCheck, FieldItem))
+                checked.append(QString::fromLatin1(name));
+        return checked;
+    };
+    struct Step {
+        const char* action;
+        QStringList after;
+    };
+    // Beta's mark reaches its child, which has no checkbox of its own.
+    const QStringList allChecked {"beta", "gamma", "delta"};
+    const Step steps[] = {{"setChecked:", allChecked}, {"setChecked:", allChecked}, {"setUnchecked:", {}},
+        {"setUnchecked:", {}}};
+    putCursorOn(window(), item("beta"));
+    selectWholeItems(window(), {QStringLiteral("beta"), QStringLiteral("delta")});
+    QApplication::processEvents();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        ASSERT_TRUE(choose(window(), itemMenu, step.action));
+        QApplication::processEvents();
+        EXPECT_EQ(marks(), step.after);
+    }
+    window().undoManager()->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(marks(), allChecked) << "the unchecking that changed nothing is no step of its own";
+}
+
+// Deselect Field at Cursor takes the field at the cursor out of the selection and leaves the rest.
+TEST_F(MenuBarReachTest, DeselectFieldAtCursorLeavesTheOtherSelectedItems)
+{
+    const QStringList edit {QStringLiteral("Edit")};
+    selectWholeItems(window(), {QStringLiteral("alpha")});
+    putCursorOn(window(), item("beta"));
+    QApplication::processEvents();
+    ASSERT_TRUE(choose(window(), edit, "selectFieldAtCursor:"));
+    QApplication::processEvents();
+    ASSERT_EQ(controller().selectedFields()->count(), 2);
+    ASSERT_TRUE(choose(window(), edit, "unselectFieldAtCursor:"));
+    QApplication::processEvents();
+    ASSERT_EQ(controller().selectedFields()->count(), 1);
+    EXPECT_EQ(controller().selectedFields()->objectAtIndex(0).toDictionary()->objectForKey(PointerID).toUInt64(),
+        item("alpha")->uniqueId());
+    controller().setCursoredItemPointer(nullptr, false);
+    QApplication::processEvents();
+    EXPECT_FALSE(showEntry(window(), edit, "unselectFieldAtCursor:").enabled) << "without a cursor";
+}
+
 TEST_F(MenuBarReachTest, ColorLabelShowsTheLabelOfTheSelection)
 {
     const QStringList labels {QStringLiteral("Item"), QStringLiteral("Color Label")};
@@ -297,7 +354,8 @@ TEST_F(MenuBarReachTest, TheItemEntriesAreDisabledWithNothingSelectedOrALockedDo
         int tag;
     };
     const Entry entries[] = {{{QStringLiteral("Item")}, "hasCheckboxSelectedItems:", 0},
-        {{QStringLiteral("Item")}, "pageBreakSelectedItems:", 0},
+        {{QStringLiteral("Item")}, "pageBreakSelectedItems:", 0}, {{QStringLiteral("Item")}, "setChecked:", 0},
+        {{QStringLiteral("Item")}, "setUnchecked:", 0},
         {{QStringLiteral("Item"), QStringLiteral("Color Label")}, "selectLabel:", 1},
         {{QStringLiteral("Item"), QStringLiteral("Labeling")}, "setNumberingStyle:", 3},
         {{QStringLiteral("Item")}, "cancelAutomaticSortChildren:", 0},
