@@ -257,7 +257,7 @@ void DocumentWindow::fillSubmenu(QMenu* submenu)
         }
         if (!styles || styles->isEmpty())
             submenu->addAction(tr("No Styles"))->setEnabled(false);
-    } else if (name == QLatin1String("Expand To")) {
+    } else if (name == QLatin1String("Expand To") || name == QLatin1String("Expand Cursor Item To")) {
         for (int level = 1; level <= 9; ++level)
             add(tr("Level %1").arg(level), level);
     } else if (name == QLatin1String("Field Type")) {

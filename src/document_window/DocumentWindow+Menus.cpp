@@ -546,6 +546,15 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
             level += c.hoistItemIndentLevel();
         return !_outlinerDocument->document().outline().itemsForLevel(level).empty();
     }
+    // Levels counted from the cursor item: only as deep as its family goes.
+    if (action == QLatin1String("showNthLevelFromCurrent:")) {
+        ControllerItem* current = c.itemAtCursor();
+        if (!current)
+            return false;
+        int deepest = 0;
+        current->recursiveGetMaxLevel(deepest, current);
+        return tag <= deepest - current->indentLevel();
+    }
     if (action == QLatin1String("unhoist:") || action == QLatin1String("unhoistAll:"))
         return c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0;
     if (action == QLatin1String("collapseEditor:"))

@@ -66,7 +66,9 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Expand Family", "toggleExpansionStateOfSelectedItems:", 1},
                 {"Expand All", "expandAllItems:"}, {"Collapse All", "collapseAllItems:"},
                 {"Collapse to Parent", "collapseToParent:"},
-                {"Expand To", nullptr, 0, QKeySequence::UnknownKey, "Expand To"}, {"Hoist", "hoist:"}, {"Unhoist", "unhoist:"},
+                {"Expand To", nullptr, 0, QKeySequence::UnknownKey, "Expand To"},
+                {"Expand Cursor Item To", nullptr, 0, QKeySequence::UnknownKey, "Expand Cursor Item To"},
+                {"Hoist", "hoist:"}, {"Unhoist", "unhoist:"},
                 {"Unhoist All", "unhoistAll:"}, {nullptr, nullptr}, {"Show Root Item", "toggleRootItemShown:"},
                 {"Status Indicators", "toggleStatusIndicatorsShown:"},
                 {"Control Characters", "toggleControlCharacters:"}, {"Connection Lines", "toggleConnectionLineStatus:"},
@@ -158,7 +160,8 @@ const std::vector<FilledSubmenu>& windowFilledSubmenus()
         {"Item Margin", "setItemMargin:"}, {"Border Style", "setBorderStyleFromMenu:"},
         {"Custom Border", "setCustomBorderStyleFromMenu:"}, {"Border Color", "setBorderColorFromMenu:"},
         {"Custom Columns", "toggleCustomColumn:"}, {"Color Label", "selectLabel:"},
-        {"Labeling", "setNumberingStyle:"}, {"Expand To", "showNthLevel:"}, {"Field Type", "changeFieldType:"}};
+        {"Labeling", "setNumberingStyle:"}, {"Expand To", "showNthLevel:"},
+        {"Expand Cursor Item To", "showNthLevelFromCurrent:"}, {"Field Type", "changeFieldType:"}};
     return submenus;
 }
 

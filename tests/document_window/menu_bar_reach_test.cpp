@@ -267,6 +267,41 @@ TEST_F(MenuBarReachTest, DeselectFieldAtCursorLeavesTheOtherSelectedItems)
     EXPECT_FALSE(showEntry(window(), edit, "unselectFieldAtCursor:").enabled) << "without a cursor";
 }
 
+// Levels counted from the cursor item go as deep as its family: "alpha" has two levels below it,
+// "delta" none.
+TEST_F(MenuBarReachTest, ExpandCursorItemToOffersTheLevelsOfItsFamily)
+{
+    const QStringList levels {QStringLiteral("View"), QStringLiteral("Expand Cursor Item To")};
+    const char* expand = "showNthLevelFromCurrent:";
+    struct Case {
+        const char* cursor; // null: no cursor
+        int level;
+        bool enabled;
+    };
+    const Case cases[] = {{"alpha", 1, true}, {"alpha", 2, true}, {"alpha", 3, false}, {"delta", 1, false},
+        {nullptr, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.cursor ? c.cursor : "no cursor") << " level " << c.level);
+        if (c.cursor)
+            putCursorOn(window(), item(c.cursor));
+        else
+            controller().setCursoredItemPointer(nullptr, false);
+        QApplication::processEvents();
+        const Shown shown = showEntry(window(), levels, expand, c.level);
+        ASSERT_TRUE(shown.found);
+        EXPECT_EQ(shown.enabled, c.enabled);
+    }
+    putCursorOn(window(), item("alpha"));
+    QApplication::processEvents();
+    ASSERT_TRUE(choose(window(), levels, expand, 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(item("beta")->isShown());
+    EXPECT_FALSE(item("gamma")->isShown()) << "one level below the cursor item";
+    ASSERT_TRUE(choose(window(), levels, expand, 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(item("gamma")->isShown());
+}
+
 TEST_F(MenuBarReachTest, ColorLabelShowsTheLabelOfTheSelection)
 {
     const QStringList labels {QStringLiteral("Item"), QStringLiteral("Color Label")};
