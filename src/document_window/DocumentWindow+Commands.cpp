@@ -13,6 +13,7 @@
 #include "document/OutlinerDocument.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
+#include "model/ModelDefaults.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/Pasteboard.h"
@@ -33,6 +34,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QPainter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -80,6 +82,21 @@ QIcon swatch(const Value& value)
     const Ref<Color> color = value.as<Color>();
     QPixmap pixmap(16, 12);
     pixmap.fill(color ? color->toQColor() : QColor(Qt::transparent));
+    return QIcon(pixmap);
+}
+
+// A colour label's mark: a dot of its colour.
+QIcon labelDot(const Value& value)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    if (const Ref<Color> color = value.as<Color>()) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color->toQColor());
+        painter.drawEllipse(QRectF(3, 3, 8, 8));
+    }
     return QIcon(pixmap);
 }
 
@@ -240,6 +257,23 @@ void DocumentWindow::fillSubmenu(QMenu* submenu)
         }
         if (!styles || styles->isEmpty())
             submenu->addAction(tr("No Styles"))->setEnabled(false);
+    } else if (name == QLatin1String("Expand To") || name == QLatin1String("Expand Cursor Item To")) {
+        for (int level = 1; level <= 9; ++level)
+            add(tr("Level %1").arg(level), level);
+    } else if (name == QLatin1String("Field Type")) {
+        const std::vector<const char*>& types = fieldTypeTitles();
+        for (size_t tag = 0; tag < types.size(); ++tag)
+            add(tr(types[tag]), int(tag));
+    } else if (name == QLatin1String("Labeling")) {
+        for (const NumberingStyleEntry& entry : numberingStyleEntries())
+            add(tr(entry.title), entry.style);
+    } else if (name == QLatin1String("Color Label")) {
+        const Ref<Array> labels = model_defaults::labelArray();
+        for (qsizetype i = 0; labels && i < labels->count(); ++i) {
+            const Ref<Dictionary> label = labels->objectAtIndex(i).toDictionary();
+            add(label ? label->stringForKey(QStringLiteral("label")) : QString(), int(i),
+                labelDot(label ? label->objectForKey(QStringLiteral("color")) : Value()));
+        }
     } else if (name == QLatin1String("Custom Columns")) {
         const QStringList identifiers = _controller->customColumnIdentifiers();
         const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();

@@ -64,6 +64,21 @@ void DocumentWindow::registerFilterActions()
         if (_filterPane && boolAttribute(QStringLiteral("window.show_top_pane")) && isFilterPaneShown())
             _filterPane->findWithCurrentCondition();
     });
+    // As the side pane's tabs: the tab shown opens or closes the pane; another is selected and
+    // the pane opened when it is closed.
+    setActionHandler(QStringLiteral("selectTopPaneAtIndexFromMenu:"), [this](QObject* sender) {
+        const int index = menuItemTag(sender);
+        if (!_topPaneTabs || index < 0 || index >= _topPaneTabs->count())
+            return;
+        const bool open = boolAttribute(QStringLiteral("window.show_top_pane"));
+        if (open && _topPaneTabs->currentIndex() == index) {
+            performAction(QStringLiteral("toggleTopPaneStatus:"));
+            return;
+        }
+        _topPaneTabs->setCurrentIndex(index);
+        if (!open)
+            performAction(QStringLiteral("toggleTopPaneStatus:"));
+    });
 
     // Putting a saved filter on the whole document hides the items it does not match.
     ControllerDocument* c = _controller.get();

@@ -60,7 +60,8 @@ const std::unordered_set<QString>& editingActions()
         QStringLiteral("insertCurrentDate:"), QStringLiteral("insertCurrentTime:"),
         QStringLiteral("insertDateTimeStamp:"), QStringLiteral("insertSoftReturn:"), QStringLiteral("insertJot:"),
         QStringLiteral("addAttribute:"),
-        QStringLiteral("checkSelectedItems:"), QStringLiteral("lockSelectedItems:"),
+        QStringLiteral("checkSelectedItems:"), QStringLiteral("setChecked:"), QStringLiteral("setUnchecked:"),
+        QStringLiteral("lockSelectedItems:"),
         QStringLiteral("bookmarkSelectedItems:"), QStringLiteral("hideSelectedItems:"),
         QStringLiteral("setNamedStyleToItem:")};
     return actions;
@@ -305,6 +306,8 @@ void DocumentWindow::registerActions()
         {"goPreviousObjectAccessHistory:", &ControllerDocument::goPreviousObjectAccessHistory},
         {"goNextObjectAccessHistory:", &ControllerDocument::goNextObjectAccessHistory},
         {"clearObjectAccessHistory:", &ControllerDocument::clearObjectAccessHistory},
+        {"cancelAutomaticSortChildren:", &ControllerDocument::cancelAutomaticSortChildren},
+        {"setChecked:", &ControllerDocument::setChecked}, {"setUnchecked:", &ControllerDocument::setUnchecked},
     };
     for (const auto& [action, work] : plain)
         setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
@@ -513,7 +516,7 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     if (action == QLatin1String("copy:"))
         return c.canCopy();
     if (action == QLatin1String("selectFieldAtCursor:") || action == QLatin1String("selectFieldToCursor:")
-        || action == QLatin1String("selectItemAtCursor:"))
+        || action == QLatin1String("selectItemAtCursor:") || action == QLatin1String("unselectFieldAtCursor:"))
         return c.cursoredItemPointer() != nullptr;
     if (action == QLatin1String("toggleSelectedFieldAtCursor:")) {
         setMenuItemTitle(item, c.selectedFieldsState() == 1 ? tr("Deselect") : tr("Select"));
@@ -542,6 +545,15 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         if (c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0)
             level += c.hoistItemIndentLevel();
         return !_outlinerDocument->document().outline().itemsForLevel(level).empty();
+    }
+    // Levels counted from the cursor item: only as deep as its family goes.
+    if (action == QLatin1String("showNthLevelFromCurrent:")) {
+        ControllerItem* current = c.itemAtCursor();
+        if (!current)
+            return false;
+        int deepest = 0;
+        current->recursiveGetMaxLevel(deepest, current);
+        return tag <= deepest - current->indentLevel();
     }
     if (action == QLatin1String("unhoist:") || action == QLatin1String("unhoistAll:"))
         return c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0;
@@ -616,10 +628,15 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         if (family.empty() || (tag >= 0 && (!tags || tag >= tags->count())))
             return false;
     }
-    if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("lockSelectedItems:")
+    if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("setChecked:")
+        || action == QLatin1String("setUnchecked:") || action == QLatin1String("lockSelectedItems:")
         || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
         if (family.empty())
             return false;
+    if (action == QLatin1String("selectLabel:")) {
+        setMenuItemState(item, c.labelStateWithNumber(tag) ? 1 : 0);
+        return editingItem() || c.selectedFields()->count() > 0 || cursor;
+    }
     if (action == QLatin1String("addUpper:") || action == QLatin1String("addLower:"))
         return c.canAddItem();
     if (action == QLatin1String("moveItemToBelow:"))
@@ -680,6 +697,7 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         {"gatherSelectedItems:", &ControllerDocument::canGather}, {"cloneSelectedItems:", &ControllerDocument::canClone},
         {"divideIntoParent:", &ControllerDocument::canDivideIntoParent},
         {"divideIntoChild:", &ControllerDocument::canDivideIntoChild},
+        {"cancelAutomaticSortChildren:", &ControllerDocument::canCancelAutomaticSortChildren},
     };
     for (const auto& [name, test] : structure)
         if (action == QLatin1String(name))

@@ -6,6 +6,7 @@
 #include "views/editor/YX_textView.h"
 
 #include <QHBoxLayout>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace ziv {
@@ -105,6 +106,13 @@ std::optional<bool> DocumentWindow::validateSidePaneMenuItem(QAction* item, cons
     if (action == QLatin1String("insertJot:")) {
         YX_textView* editor = fieldEditor();
         return _sidePanes && editor && editor->editingItem() && !isDocumentLocked();
+    }
+    // The check shows the tab on screen: the top pane's tab is not kept with the document.
+    if (action == QLatin1String("selectTopPaneAtIndexFromMenu:")) {
+        const bool built = _topPaneTabs && tag >= 0 && tag < _topPaneTabs->count();
+        setMenuItemState(item,
+            built && boolAttribute(QStringLiteral("window.show_top_pane")) && _topPaneTabs->currentIndex() == tag ? 1 : 0);
+        return built;
     }
     if (action != QLatin1String("selectSidePaneAtIndexMenu:") && action != QLatin1String("selectSidePaneAtIndex:"))
         return std::nullopt;

@@ -23,6 +23,7 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Delete Item", "deleteItem:"}, {"Delete Comment", "deleteComment:"}, {nullptr, nullptr},
                 {"Select All", "selectAll:", 0, QKeySequence::SelectAll}, {"Deselect All", "unselectAll:"},
                 {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
+                {"Deselect Field at Cursor", "unselectFieldAtCursor:"},
                 {"Select", "toggleSelectedFieldAtCursor:"}, {"Select to Cursor", "selectFieldToCursor:"},
                 {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
                 {"Find Previous", "findPreviousFromPanel:"}, {"Replace", "replaceFromPanel:"},
@@ -43,19 +44,31 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Outdent", "outdentItems:"}, {"Move Left", "moveItemToLeft:"}, {"Move Right", "moveItemToRight:"},
                 {"Move Up", "moveItemToAbove:"}, {"Move Down", "moveItemToBelow:"}, {nullptr, nullptr},
                 {"Divide into Child", "divideIntoChild:"}, {"Divide into Parent", "divideIntoParent:"},
+                {"Divide into Upper", "divideIntoUpper:"}, {"Divide into Lower", "divideIntoLower:"},
                 {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
                 {"Swap Fields\u2026", "swapTwoFields:", 1}, {"Swap Fields of All Items\u2026", "swapTwoFields:", 0},
+                {"Swap Selected Fields", "swapSelectedFields:"},
                 {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
                 {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
                 {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},
                 {"Connect (Two-Way)", "connectSelectedObjects:", 3}, {"Connect\u2026", "enterLinkDescription:"},
-                {"Disconnect All", "disconnectAllToSelectedObjects:"}, {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
-                {"Bookmark", "bookmarkSelectedItems:"}, {"Make Invisible", "hideSelectedItems:"},
-                {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"}}},
+                {"Disconnect All", "disconnectAllToSelectedObjects:"}, {nullptr, nullptr}, {"Check", "checkSelectedItems:"},
+                {"Check All Selected", "setChecked:"}, {"Uncheck All Selected", "setUnchecked:"},
+                {"Lock", "lockSelectedItems:"}, {"Bookmark", "bookmarkSelectedItems:"}, {"Make Invisible", "hideSelectedItems:"},
+                {"Show Checkboxes For Children", "hasCheckboxSelectedItems:"},
+                {"Start New Page", "pageBreakSelectedItems:"}, {"Show Attributes", "setShowAttributesToSelectedItems:"},
+                {"Color Label", nullptr, 0, QKeySequence::UnknownKey, "Color Label"},
+                {"Labeling", nullptr, 0, QKeySequence::UnknownKey, "Labeling"}, {nullptr, nullptr},
+                {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"},
+                {"Cancel Automatic Sort", "cancelAutomaticSortChildren:"}}},
         {"View",
             {{"Expand", "expandSelectedItems:"}, {"Collapse", "collapseSelectedItems:"},
+                {"Expand Family", "toggleExpansionStateOfSelectedItems:", 1},
                 {"Expand All", "expandAllItems:"}, {"Collapse All", "collapseAllItems:"},
-                {"Collapse to Parent", "collapseToParent:"}, {"Hoist", "hoist:"}, {"Unhoist", "unhoist:"},
+                {"Collapse to Parent", "collapseToParent:"},
+                {"Expand To", nullptr, 0, QKeySequence::UnknownKey, "Expand To"},
+                {"Expand Cursor Item To", nullptr, 0, QKeySequence::UnknownKey, "Expand Cursor Item To"},
+                {"Hoist", "hoist:"}, {"Unhoist", "unhoist:"},
                 {"Unhoist All", "unhoistAll:"}, {nullptr, nullptr}, {"Show Root Item", "toggleRootItemShown:"},
                 {"Status Indicators", "toggleStatusIndicatorsShown:"},
                 {"Control Characters", "toggleControlCharacters:"}, {"Connection Lines", "toggleConnectionLineStatus:"},
@@ -105,6 +118,7 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Add Date Column", "addColumn:", 2}, {"Add Number Column", "addColumn:", 3},
                 {"Add Pop-up List Column", "addColumn:", 4}, {"Add Duration Column", "addColumn:", 5},
                 {"Configure Column\u2026", "configureSelectedColumn:"}, {"Hide Column", "hideSelectedColumn:"},
+                {"Field Type", nullptr, 0, QKeySequence::UnknownKey, "Field Type"},
                 {nullptr, nullptr}, {"Checkbox", "toggleCheckboxShown:"}, {"Level", "toggleLevelShown:"},
                 {"Tag", "toggleTagShown:"}, {"Value", "toggleValueShown:"}, {"Item Number", "toggleItemNumberShown:"},
                 {"Created Date", "toggleCreatedDateShown:"}, {"Modified Date", "toggleModifiedDateShown:"},
@@ -119,6 +133,9 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
         {"Window",
             {{"Side Pane", "toggleSidePaneStatus:"}, {"Bookmark Pane", "selectSidePaneAtIndexMenu:", 0},
                 {"Folder Pane", "selectSidePaneAtIndexMenu:", 1}, {"Top Pane", "toggleTopPaneStatus:"},
+                {"Filter Pane", "selectTopPaneAtIndexFromMenu:", 0},
+                {"Connection Pane", "selectTopPaneAtIndexFromMenu:", 1},
+                {"All Connections Pane", "selectTopPaneAtIndexFromMenu:", 2},
                 {"Map", "toggleMapSidebarStatus:"}, {"Status Bar", "toggleStatusbarStatus:"},
                 {"Link Bar", "toggleAdditionalToolbarStatus:"}, {"Organize Bar", "toggleOrganizeToolbarStatus:"},
                 {"Item Bar", "toggleItemToolbarStatus:"}, {"View Bar", "toggleViewToolbarStatus:"},
@@ -142,8 +159,24 @@ const std::vector<FilledSubmenu>& windowFilledSubmenus()
         {"Row Color 1", "setAlternatingRowColor1:"}, {"Row Color 2", "setAlternatingRowColor2:"},
         {"Item Margin", "setItemMargin:"}, {"Border Style", "setBorderStyleFromMenu:"},
         {"Custom Border", "setCustomBorderStyleFromMenu:"}, {"Border Color", "setBorderColorFromMenu:"},
-        {"Custom Columns", "toggleCustomColumn:"}};
+        {"Custom Columns", "toggleCustomColumn:"}, {"Color Label", "selectLabel:"},
+        {"Labeling", "setNumberingStyle:"}, {"Expand To", "showNthLevel:"},
+        {"Expand Cursor Item To", "showNthLevelFromCurrent:"}, {"Field Type", "changeFieldType:"}};
     return submenus;
+}
+
+const std::vector<NumberingStyleEntry>& numberingStyleEntries()
+{
+    static const std::vector<NumberingStyleEntry> entries = {{"Handle", -1000}, {"None", 0}, {"Harvard", 1},
+        {"Legal", 2}, {"Decimal", 3}, {"Upper Roman", 4}, {"Lower Roman", 5}, {"Upper Alphabet", 6},
+        {"Lower Alphabet", 7}, {"Leader Characters", 8}, {"Diamond", 9}, {"Disc", 10}, {"Square", 11}};
+    return entries;
+}
+
+const std::vector<const char*>& fieldTypeTitles()
+{
+    static const std::vector<const char*> titles = {"Text", "Checkbox", "Date", "Number", "Pop-up List", "Duration"};
+    return titles;
 }
 
 const std::vector<AwaitingCommand>& commandsAwaitingTheirParts()

@@ -35,6 +35,16 @@ struct FilledSubmenu {
 };
 const std::vector<FilledSubmenu>& windowFilledSubmenus();
 
+// The labeling styles the Labeling menus offer, each with the tag `setNumberingStyle:` takes.
+struct NumberingStyleEntry {
+    const char* title;
+    int style;
+};
+const std::vector<NumberingStyleEntry>& numberingStyleEntries();
+
+// The field types the Field Type menus offer, in the order of the tags `changeFieldType:` takes.
+const std::vector<const char*>& fieldTypeTitles();
+
 // Commands the catalogues name whose work belongs to a part of the program not built yet, each
 // with why; validation keeps them disabled.
 struct AwaitingCommand {

@@ -50,6 +50,31 @@
 
 namespace ziv {
 
+namespace {
+
+// Without a modifier the checkboxes go to the children (the rules' level range of the modifier
+// keys), so the title says whose checkboxes the command shows or hides.
+QString checkboxCommandTitle(bool hide, unsigned modifierFlags)
+{
+    const char* key = nullptr;
+    switch (modifierFlags & 0x1e0000) {
+    case 0x20000:
+        key = hide ? "Hide Checkboxes For Descendants" : "Show Checkboxes For Descendants";
+        break;
+    case 0x100000:
+        key = hide ? "Hide Checkbox" : "Show Checkbox";
+        break;
+    case 0x80000:
+        key = hide ? "Hide Checkboxes For Family" : "Show Checkboxes For Family";
+        break;
+    default:
+        key = hide ? "Hide Checkboxes For Children" : "Show Checkboxes For Children";
+    }
+    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
+}
+
+} // namespace
+
 using namespace toolbar_support;
 
 // ---------------------------------------------------------------------------------------------
@@ -80,7 +105,13 @@ void WindowToolbar::registerActions(const std::function<void(const QString&, std
     add(QStringLiteral("changeFieldType:"), [c](QObject* sender) { c->changeFieldType(menuItemTag(sender)); });
     add(QStringLiteral("setNumberingStyle:"), [c](QObject* sender) { c->setNumberingStyle(menuItemTag(sender)); });
     // From a bar or the toolbar the colour label goes to the fields.
-    add(QStringLiteral("selectLabel:"), [c](QObject* sender) { c->selectLabel(menuItemTag(sender), false); });
+    // The menu bar's Color Label menu labels the handle, with Alt the field; every other sender the field.
+    add(QStringLiteral("selectLabel:"), [c, this](QObject* sender) {
+        auto* menu = sender ? qobject_cast<QMenu*>(sender->parent()) : nullptr;
+        const bool fromLabelMenu = menu && menu->objectName() == QLatin1String("Color Label");
+        const bool toHandle = fromLabelMenu && !(_window->modifierFlagsWhileSelectingMenuItem() & 0x80000);
+        c->selectLabel(menuItemTag(sender), toHandle);
+    });
     add(QStringLiteral("setNamedStyleToItem:"), [c](QObject* sender) { c->setNamedStyleToItem(menuItemTag(sender)); });
     // The font manager's commands, carried out on the first responder's text.
     add(QStringLiteral("addFontTrait:"), [c](QObject* sender) { c->addFontTrait(menuItemTag(sender)); });
@@ -131,14 +162,21 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
             return c.canChangeTextAttributes();
         }
     if (action == QLatin1String("addColumn:") || action == QLatin1String("addColumnOfType:")
-        || action == QLatin1String("setNumberingStyle:") || action == QLatin1String("toolbar_changeBackgroundColor:"))
+        || action == QLatin1String("toolbar_changeBackgroundColor:"))
         return !locked;
+    // Labeling styles the selected items; with none there is nothing to style.
+    if (action == QLatin1String("setNumberingStyle:"))
+        return !locked && !c.selectedItemsFamilyIncludingItemAtCursor().empty();
     if (action == QLatin1String("toolbar_changeBoxStyle:"))
         return c.canApplyBorders();
+    // The type goes to the selected fields, else to the field at the cursor; never under the
+    // text being edited.
     if (action == QLatin1String("changeFieldType:"))
-        return !locked && c.selectedFields()->count() > 0;
+        return !locked && !_window->editingItem()
+            && (c.selectedFields()->count() > 0 || (c.cursoredItemPointer() && !c.cursoredField().isNull()));
+    // A lone item has nothing to be sorted with: the sort is offered only where it reorders.
     if (action == QLatin1String("sortItems:"))
-        return !locked && (c.itemAtCursor() || c.selectedFields()->count() > 0);
+        return !locked && c.canSortChildren(menuItemTag(item));
     const std::pair<const char*, int (ControllerDocument::*)() const> flags[] = {
         {"inlineSelectedItems:", &ControllerDocument::inlineState},
         {"setShowAttributesToSelectedItems:", &ControllerDocument::showAttributesState},
@@ -156,7 +194,6 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
             static const std::pair<const char*, std::pair<const char*, const char*>> titles[] = {
                 {"inlineSelectedItems:", {"Unfold", "Fold"}},
                 {"setShowAttributesToSelectedItems:", {"Hide Attributes", "Show Attributes"}},
-                {"hasCheckboxSelectedItems:", {"Hide Checkbox", "Show Checkbox"}},
                 {"bookmarkSelectedItems:", {"Unbookmark", "Bookmark"}},
                 {"checkSelectedItems:", {"Uncheck", "Check"}},
                 {"pageBreakSelectedItems:", {"Clear Page Break", "Start New Page"}},
@@ -169,6 +206,8 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
                     const QString key = QString::fromLatin1(on ? faces.first : faces.second);
                     setMenuItemTitle(item, localizedString(gui ? QStringLiteral("GUIStrings") : QStringLiteral("UndoStrings"), key));
                 }
+            if (action == QLatin1String("hasCheckboxSelectedItems:"))
+                setMenuItemTitle(item, checkboxCommandTitle(on, _window->modifierFlagsWhileSelectingMenuItem()));
             // The menus' own rules decide these four; only the titles are the toolbar's.
             if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("lockSelectedItems:")
                 || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
@@ -179,8 +218,6 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
                 return c.canShowAttributes();
             return !c.selectedItemsFamilyIncludingItemAtCursor().empty() || _window->editingItem();
         }
-    if (action == QLatin1String("toggleHiddenItemsAppearance:"))
-        return true;
     if (action == QLatin1String("setColumnHeaderDisplayModeFromToolbar:"))
         return true;
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "document_window/FontPickerButton.h"
 #include "document_window/ToolbarCatalogue.h"
 #include "document_window/ToolbarImages.h"
+#include "document_window/WindowCommandCatalogue.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "platform/actions/ActionDispatcher.h"
@@ -198,11 +199,8 @@ void WindowToolbar::buildViews()
     VIEW_nt_bg_color = row(home, QStringLiteral("VIEW_nt_bg_color"), {BTN_nt_bg_color, BTN_nt_bg_color_menu});
 
     QToolButton* labeling = makePopUp(home, QStringLiteral("PUB_tb_labeling"), toolbarString("Labeling"));
-    static const std::pair<const char*, int> numbering[] = {{"Handle", -1000}, {"None", 0}, {"Harvard", 1},
-        {"Legal", 2}, {"Decimal", 3}, {"Upper Roman", 4}, {"Lower Roman", 5}, {"Upper Alphabet", 6},
-        {"Lower Alphabet", 7}, {"Leader Characters", 8}, {"Diamond", 9}, {"Disc", 10}, {"Square", 11}};
-    for (const auto& [title, style] : numbering)
-        addEntry(labeling->menu(), tr(title), QStringLiteral("setNumberingStyle:"), style, _window);
+    for (const NumberingStyleEntry& entry : numberingStyleEntries())
+        addEntry(labeling->menu(), tr(entry.title), QStringLiteral("setNumberingStyle:"), entry.style, _window);
     VIEW_tb_labeling = row(home, QStringLiteral("VIEW_tb_labeling"), {labeling});
 
     // Border.

@@ -294,7 +294,11 @@ void StyledItem::updateHandleLabel()
     }
     const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
     LabelingMemo& labeling = memo();
-    if (!(handleSize == labeling._prevHandleSize && colorLabel == labeling._prevHandleLabel && child() == labeling._prevChild)) {
+    // A label drawn since as a number or as none replaced the handle's title and value: the
+    // handle is drawn again even when its own inputs are as they were (an undone labeling).
+    const bool handleShown = labeling._savedHeadingMode == HandleLabelType;
+    if (!(handleShown && handleSize == labeling._prevHandleSize && colorLabel == labeling._prevHandleLabel
+            && child() == labeling._prevChild)) {
         labeling._prevHandleSize = handleSize;
         labeling._prevHandleLabel = colorLabel;
         labeling._prevChild = child();

@@ -7,6 +7,7 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/FontPickerButton.h"
 #include "document_window/ToolbarImages.h"
+#include "document_window/WindowCommandCatalogue.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/StringTables.h"
@@ -139,9 +140,9 @@ FontToolbar::FontToolbar(DocumentWindow* document)
     for (int index = 0; index < 10; ++index)
         addPopUpEntry(favorite, tr("Favorite %1").arg(index + 1), QStringLiteral("setFavoriteFont:"), index);
     QToolButton* type = addPopUp(QStringLiteral("PUB_type"), tr("Type"));
-    static const char* const types[] = {"Text", "Checkbox", "Date", "Number", "Pop-up List", "Duration"};
-    for (int index = 0; index < 6; ++index)
-        addPopUpEntry(type, tr(types[index]), QStringLiteral("changeFieldType:"), index);
+    const std::vector<const char*>& types = fieldTypeTitles();
+    for (size_t index = 0; index < types.size(); ++index)
+        addPopUpEntry(type, tr(types[index]), QStringLiteral("changeFieldType:"), int(index));
     addButton(QStringLiteral("BTN_font_stylesheet"), QStringLiteral("font_stylesheet"), tr("Style Sheet"),
         QStringLiteral("editStylesheet:"));
     addButton(

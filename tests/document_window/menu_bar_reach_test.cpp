@@ -1,0 +1,418 @@
+// The menu bar's commands as a user reaches them: the menu opened by a click on its title, its
+// submenus by the Right key, an entry chosen with Return. Each entry is enabled when it can act,
+// shows the check of what it toggles, and does its work.
+#include "window_test_support.h"
+
+#include "model/Outline.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "platform/actions/MenuItem.h"
+#include "views/editor/YX_textView.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace ziv::test {
+namespace {
+
+// Opens the menu bar's menu path.front() with a click on its title and each submenu of the rest
+// of the path (by object name) with the Right key; answers the menu opened last.
+QMenu* openMenuPath(DocumentWindow& window, const QStringList& path)
+{
+    QMenu* menu = window.menuNamed(path.front());
+    if (!menu)
+        return nullptr;
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
+        return nullptr;
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        QMenu* submenu = menu->findChild<QMenu*>(path[i]);
+        if (!submenu)
+            return nullptr;
+        menu->setActiveAction(submenu->menuAction());
+        QTest::keyClick(menu, Qt::Key_Right);
+        if (!QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 5000))
+            return nullptr;
+        menu = submenu;
+    }
+    return menu;
+}
+
+QAction* entryOf(QMenu* menu, const QString& action, int tag)
+{
+    for (QAction* entry : menu->actions())
+        if (menuItemAction(entry) == action && menuItemTag(entry) == tag)
+            return entry;
+    return nullptr;
+}
+
+void closeMenus()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QApplication::processEvents();
+}
+
+// The entry as it shows while its menu is open: enabled, checked and titled for this moment.
+struct Shown {
+    bool found = false;
+    bool enabled = false;
+    bool checked = false;
+    QString title;
+};
+
+Shown showEntry(DocumentWindow& window, const QStringList& path, const char* action, int tag = 0)
+{
+    Shown shown;
+    if (QMenu* menu = openMenuPath(window, path))
+        if (QAction* entry = entryOf(menu, QString::fromLatin1(action), tag))
+            shown = {true, entry->isEnabled(), entry->isCheckable() && entry->isChecked(), entry->text()};
+    closeMenus();
+    return shown;
+}
+
+// Chooses the entry with Return in its open menu; false when it is missing or disabled.
+bool choose(DocumentWindow& window, const QStringList& path, const char* action, int tag = 0)
+{
+    QMenu* menu = openMenuPath(window, path);
+    QAction* entry = menu ? entryOf(menu, QString::fromLatin1(action), tag) : nullptr;
+    if (!entry || !entry->isEnabled()) {
+        closeMenus();
+        return false;
+    }
+    menu->setActiveAction(entry);
+    QTest::keyClick(menu, Qt::Key_Return);
+    closeMenus();
+    return true;
+}
+
+const std::vector<std::pair<QString, int>> kRows = {
+    {QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 2}, {QStringLiteral("gamma"), 3}, {QStringLiteral("delta"), 1}};
+
+struct MenuBarReachTest : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_FALSE(tree.path.isEmpty());
+        ASSERT_TRUE(tree.open.opened);
+        showActive(tree.open);
+    }
+    DocumentWindow& window() { return *tree.open.window; }
+    ControllerDocument& controller() { return window().documentController(); }
+    ControllerItem* item(const char* name) { return itemNamed(window(), QString::fromLatin1(name)); }
+    void selectWhole(const char* name)
+    {
+        putCursorOn(window(), item(name));
+        selectWholeItems(window(), {QString::fromLatin1(name)});
+        QApplication::processEvents();
+    }
+    TreeWindow tree {kRows};
+};
+
+TEST_F(MenuBarReachTest, ShowInvisibleItemsIsCheckedWhileInvisibleItemsShow)
+{
+    const QStringList view {QStringLiteral("View")};
+    const char* toggle = "toggleHiddenItemsAppearance:";
+    const QString key = QStringLiteral("document.show_invisible_items");
+    for (const bool shownAfter : {true, false}) {
+        EXPECT_EQ(showEntry(window(), view, toggle).checked, !shownAfter);
+        ASSERT_TRUE(choose(window(), view, toggle));
+        EXPECT_EQ(window().attributes()->objectForKey(key).toBool(), shownAfter);
+        const Shown shown = showEntry(window(), view, toggle);
+        EXPECT_TRUE(shown.enabled);
+        EXPECT_EQ(shown.checked, shownAfter);
+    }
+}
+
+TEST_F(MenuBarReachTest, SortIsOfferedOnlyWhereItReorders)
+{
+    const QStringList menu {QStringLiteral("Item")};
+    // A lone child has no sibling to be sorted with; "alpha" has "delta".
+    selectWhole("beta");
+    EXPECT_FALSE(showEntry(window(), menu, "sortItems:").enabled);
+    selectWhole("alpha");
+    EXPECT_TRUE(showEntry(window(), menu, "sortItems:").enabled);
+    window().attributes()->setObject(Value(true), QStringLiteral("document.is_locked"));
+    EXPECT_FALSE(showEntry(window(), menu, "sortItems:").enabled);
+    window().attributes()->setObject(Value(false), QStringLiteral("document.is_locked"));
+}
+
+// The item commands that the bars mirror, each reached from the menu bar on "alpha" selected whole:
+// what each changes is changed once chosen and back after one Undo.
+TEST_F(MenuBarReachTest, ItemCommandsOfTheBarsAreInTheMenus)
+{
+    struct Case {
+        QStringList path;
+        const char* action;
+        int tag;
+        const char* titleBefore; // null: not checked
+        std::function<QVariant(MenuBarReachTest&)> observe;
+        QVariant after; // invalid: any change
+        bool undoable = true; // expansion is the view's, not an edit
+    };
+    const QStringList itemMenu {QStringLiteral("Item")};
+    const QStringList viewMenu {QStringLiteral("View")};
+    const auto shown = [](MenuBarReachTest& t) {
+        return QVariant(QStringList {t.item("alpha")->isShown() ? "alpha" : "", t.item("beta")->isShown() ? "beta" : "",
+            t.item("gamma")->isShown() ? "gamma" : ""});
+    };
+    const Case cases[] = {
+        // Without a modifier the children get their checkboxes, as the title says.
+        {itemMenu, "hasCheckboxSelectedItems:", 0, "Show Checkboxes For Children",
+            [](MenuBarReachTest& t) {
+                return QVariant(QStringList {t.item("alpha")->hasCheckbox() ? "alpha" : "",
+                    t.item("beta")->hasCheckbox() ? "beta" : ""});
+            },
+            QVariant(QStringList {"", "beta"})},
+        {itemMenu, "pageBreakSelectedItems:", 0, "Start New Page",
+            [](MenuBarReachTest& t) { return QVariant(t.controller().pageBreakState()); }, QVariant(1)},
+        {{QStringLiteral("Item"), QStringLiteral("Color Label")}, "selectLabel:", 2, nullptr,
+            [](MenuBarReachTest& t) {
+                return QVariant(t.item("alpha")->objectForKey(KeyColorLabel, FieldItem).toInt());
+            },
+            QVariant(2)},
+        {{QStringLiteral("Item"), QStringLiteral("Labeling")}, "setNumberingStyle:", 3, "Decimal",
+            [](MenuBarReachTest& t) { return QVariant(t.item("beta")->labelString()); }, QVariant()},
+        {viewMenu, "toggleExpansionStateOfSelectedItems:", 1, "Collapse Family", shown,
+            QVariant(QStringList {"alpha", "", ""}), false},
+        {{QStringLiteral("View"), QStringLiteral("Expand To")}, "showNthLevel:", 1, "Level 1", shown,
+            QVariant(QStringList {"alpha", "", ""}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        selectWhole("alpha");
+        const Shown entry = showEntry(window(), c.path, c.action, c.tag);
+        ASSERT_TRUE(entry.found);
+        ASSERT_TRUE(entry.enabled);
+        if (c.titleBefore)
+            EXPECT_EQ(entry.title, QString::fromLatin1(c.titleBefore));
+        const QVariant before = c.observe(*this);
+        ASSERT_TRUE(choose(window(), c.path, c.action, c.tag));
+        QApplication::processEvents();
+        const QVariant after = c.observe(*this);
+        EXPECT_NE(after, before);
+        if (c.after.isValid())
+            EXPECT_EQ(after, c.after);
+        // One choice is one step back, and one step forth again.
+        if (c.undoable) {
+            window().undoManager()->undo();
+            QApplication::processEvents();
+            EXPECT_EQ(c.observe(*this), before) << "after Undo";
+            window().undoManager()->redo();
+            QApplication::processEvents();
+            EXPECT_EQ(c.observe(*this), after) << "after Redo";
+            window().undoManager()->undo();
+            QApplication::processEvents();
+        }
+        controller().expandAllItems();
+        QApplication::processEvents();
+    }
+}
+
+// Unlike Check, which turns the marks over, these set the marks whatever they were; an item
+// without a checkbox is left alone.
+TEST_F(MenuBarReachTest, CheckAndUncheckAllSelectedSetTheMarksWhateverTheyWere)
+{
+    const QStringList itemMenu {QStringLiteral("Item")};
+    item("beta")->setHasCheckbox(true);
+    item("delta")->setHasCheckbox(true);
+    item("delta")->setObject(Value(true), KeyCheck, FieldItem);
+    const auto marks = [this] {
+        QStringList checked;
+        for (const char* name : {"alpha", "beta", "gamma", "delta"})
+            if (item(name)->boolForKey(KeyCheck, FieldItem))
+                checked.append(QString::fromLatin1(name));
+        return checked;
+    };
+    struct Step {
+        const char* action;
+        QStringList after;
+    };
+    // Beta's mark reaches its child, which has no checkbox of its own.
+    const QStringList allChecked {"beta", "gamma", "delta"};
+    const Step steps[] = {{"setChecked:", allChecked}, {"setChecked:", allChecked}, {"setUnchecked:", {}},
+        {"setUnchecked:", {}}};
+    putCursorOn(window(), item("beta"));
+    selectWholeItems(window(), {QStringLiteral("beta"), QStringLiteral("delta")});
+    QApplication::processEvents();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        ASSERT_TRUE(choose(window(), itemMenu, step.action));
+        QApplication::processEvents();
+        EXPECT_EQ(marks(), step.after);
+    }
+    window().undoManager()->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(marks(), allChecked) << "the unchecking that changed nothing is no step of its own";
+}
+
+// Deselect Field at Cursor takes the field at the cursor out of the selection and leaves the rest.
+TEST_F(MenuBarReachTest, DeselectFieldAtCursorLeavesTheOtherSelectedItems)
+{
+    const QStringList edit {QStringLiteral("Edit")};
+    selectWholeItems(window(), {QStringLiteral("alpha")});
+    putCursorOn(window(), item("beta"));
+    QApplication::processEvents();
+    ASSERT_TRUE(choose(window(), edit, "selectFieldAtCursor:"));
+    QApplication::processEvents();
+    ASSERT_EQ(controller().selectedFields()->count(), 2);
+    ASSERT_TRUE(choose(window(), edit, "unselectFieldAtCursor:"));
+    QApplication::processEvents();
+    ASSERT_EQ(controller().selectedFields()->count(), 1);
+    EXPECT_EQ(controller().selectedFields()->objectAtIndex(0).toDictionary()->objectForKey(PointerID).toUInt64(),
+        item("alpha")->uniqueId());
+    controller().setCursoredItemPointer(nullptr, false);
+    QApplication::processEvents();
+    EXPECT_FALSE(showEntry(window(), edit, "unselectFieldAtCursor:").enabled) << "without a cursor";
+}
+
+// Levels counted from the cursor item go as deep as its family: "alpha" has two levels below it,
+// "delta" none.
+TEST_F(MenuBarReachTest, ExpandCursorItemToOffersTheLevelsOfItsFamily)
+{
+    const QStringList levels {QStringLiteral("View"), QStringLiteral("Expand Cursor Item To")};
+    const char* expand = "showNthLevelFromCurrent:";
+    struct Case {
+        const char* cursor; // null: no cursor
+        int level;
+        bool enabled;
+    };
+    const Case cases[] = {{"alpha", 1, true}, {"alpha", 2, true}, {"alpha", 3, false}, {"delta", 1, false},
+        {nullptr, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.cursor ? c.cursor : "no cursor") << " level " << c.level);
+        if (c.cursor)
+            putCursorOn(window(), item(c.cursor));
+        else
+            controller().setCursoredItemPointer(nullptr, false);
+        QApplication::processEvents();
+        const Shown shown = showEntry(window(), levels, expand, c.level);
+        ASSERT_TRUE(shown.found);
+        EXPECT_EQ(shown.enabled, c.enabled);
+    }
+    putCursorOn(window(), item("alpha"));
+    QApplication::processEvents();
+    ASSERT_TRUE(choose(window(), levels, expand, 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(item("beta")->isShown());
+    EXPECT_FALSE(item("gamma")->isShown()) << "one level below the cursor item";
+    ASSERT_TRUE(choose(window(), levels, expand, 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(item("gamma")->isShown());
+}
+
+TEST_F(MenuBarReachTest, ColorLabelShowsTheLabelOfTheSelection)
+{
+    const QStringList labels {QStringLiteral("Item"), QStringLiteral("Color Label")};
+    selectWhole("alpha");
+    ASSERT_TRUE(choose(window(), labels, "selectLabel:", 3));
+    EXPECT_TRUE(showEntry(window(), labels, "selectLabel:", 3).checked);
+    EXPECT_FALSE(showEntry(window(), labels, "selectLabel:", 2).checked);
+}
+
+TEST_F(MenuBarReachTest, TextIsDividedIntoANewUpperOrLowerSibling)
+{
+    for (const char* action : {"divideIntoUpper:", "divideIntoLower:"}) {
+        SCOPED_TRACE(action);
+        ControllerItem* alpha = item("alpha");
+        const size_t before = window().outlinerDocument().document().outline().items().size();
+        putCursorOn(window(), alpha);
+        controller().setEditingWoUndo(true, alpha, true);
+        window().fieldEditor()->setFocus();
+        window().fieldEditor()->setSelectedRange({2, 0});
+        QApplication::processEvents();
+        ASSERT_TRUE(choose(window(), {QStringLiteral("Item")}, action));
+        QApplication::processEvents();
+        EXPECT_EQ(window().outlinerDocument().document().outline().items().size(), before + 1);
+        window().undoManager()->undo();
+        QApplication::processEvents();
+        ASSERT_EQ(window().outlinerDocument().document().outline().items().size(), before);
+    }
+}
+
+TEST_F(MenuBarReachTest, TheTopPaneTabsAreChosenFromTheWindowMenu)
+{
+    const QStringList windowMenu {QStringLiteral("Window")};
+    const char* select = "selectTopPaneAtIndexFromMenu:";
+    QTabWidget* tabs = std::as_const(window()).topPaneTabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->count(), 2);
+    const auto open = [this] { return window().attributes()->objectForKey(QStringLiteral("window.show_top_pane")).toBool(); };
+    ASSERT_FALSE(open());
+    struct Step {
+        int tab;
+        bool openAfter; // a closed pane opens on the tab; the tab shown closes it; another is shown
+        int shownAfter;
+    };
+    for (const Step step : {Step {1, true, 1}, Step {0, true, 0}, Step {0, false, 0}}) {
+        SCOPED_TRACE(step.tab);
+        ASSERT_TRUE(choose(window(), windowMenu, select, step.tab));
+        QApplication::processEvents();
+        EXPECT_EQ(open(), step.openAfter);
+        EXPECT_EQ(window().topPane()->isVisibleTo(&window()), step.openAfter);
+        EXPECT_EQ(tabs->currentIndex(), step.shownAfter);
+        for (int tab = 0; tab < 2; ++tab)
+            EXPECT_EQ(showEntry(window(), windowMenu, select, tab).checked, step.openAfter && tab == step.shownAfter)
+                << "tab " << tab;
+    }
+}
+
+TEST_F(MenuBarReachTest, TheFieldAtTheCursorTakesATypeFromTheColumnMenu)
+{
+    const QStringList types {QStringLiteral("Column"), QStringLiteral("Field Type")};
+    const char* change = "changeFieldType:";
+    ControllerItem* alpha = item("alpha");
+    putCursorOn(window(), alpha);
+    controller().setEditingWoUndo(true, alpha, true);
+    window().fieldEditor()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(showEntry(window(), types, change, 1).enabled) << "under the text being edited";
+    controller().setEditingWoUndo(false, alpha, false);
+    putCursorOn(window(), alpha);
+    QApplication::processEvents();
+    ASSERT_EQ(fieldTypeForItem(alpha, FieldText), QStringLiteral("text"));
+    ASSERT_TRUE(choose(window(), types, change, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(fieldTypeForItem(alpha, FieldText), QStringLiteral("bool"));
+    window().undoManager()->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(fieldTypeForItem(alpha, FieldText), QStringLiteral("text"));
+}
+
+// With nothing to act on, the new entries are there but disabled.
+TEST_F(MenuBarReachTest, TheItemEntriesAreDisabledWithNothingSelectedOrALockedDocument)
+{
+    struct Entry {
+        QStringList path;
+        const char* action;
+        int tag;
+    };
+    const Entry entries[] = {{{QStringLiteral("Item")}, "hasCheckboxSelectedItems:", 0},
+        {{QStringLiteral("Item")}, "pageBreakSelectedItems:", 0}, {{QStringLiteral("Item")}, "setChecked:", 0},
+        {{QStringLiteral("Item")}, "setUnchecked:", 0},
+        {{QStringLiteral("Item"), QStringLiteral("Color Label")}, "selectLabel:", 1},
+        {{QStringLiteral("Item"), QStringLiteral("Labeling")}, "setNumberingStyle:", 3},
+        {{QStringLiteral("Item")}, "cancelAutomaticSortChildren:", 0},
+        {{QStringLiteral("Item")}, "swapSelectedFields:", 0}, {{QStringLiteral("Item")}, "divideIntoUpper:", 0},
+        {{QStringLiteral("Column"), QStringLiteral("Field Type")}, "changeFieldType:", 1},
+        {{QStringLiteral("View")}, "toggleExpansionStateOfSelectedItems:", 1}};
+    controller().deselectAllObjects();
+    controller().setCursoredItemPointer(nullptr, false);
+    QApplication::processEvents();
+    for (const Entry& entry : entries) {
+        const Shown shown = showEntry(window(), entry.path, entry.action, entry.tag);
+        EXPECT_TRUE(shown.found) << entry.action;
+        EXPECT_FALSE(shown.enabled) << entry.action << " with nothing selected";
+    }
+    selectWhole("alpha");
+    window().attributes()->setObject(Value(true), QStringLiteral("document.is_locked"));
+    for (const Entry& entry : entries)
+        if (QLatin1String(entry.action) != QLatin1String("toggleExpansionStateOfSelectedItems:"))
+            EXPECT_FALSE(showEntry(window(), entry.path, entry.action, entry.tag).enabled)
+                << entry.action << " in a locked document";
+    window().attributes()->setObject(Value(false), QStringLiteral("document.is_locked"));
+}
+
+} // namespace
+} // namespace ziv::test
