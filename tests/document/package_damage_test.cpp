@@ -86,6 +86,7 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
         std::function<QByteArray(QByteArray)> change;
         bool opens;
         const char* logged;
+        int keptFiles = 1; // item files read, whole or in part, when it opens
     };
     const Case cases[] = {
         {"truncated attributes", false, false, "attributes",
@@ -104,8 +105,9 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
         {"foreign attributes", false, false, "attributes",
             [](QByteArray) { return QByteArray("<?xml version=\"1.0\"?>"); }, false,
             "*** failed to unarchive attributes."},
-        {"a differential that does not inflate is skipped", true, false, "items_",
-            [](QByteArray b) { return b.left(b.size() - 9); }, true, "*** failed to uncompress item list.\t"},
+        // What inflates of it still holds its items, read whole.
+        {"a differential that does not inflate is read as far as it inflates", true, false, "items_",
+            [](QByteArray b) { return b.left(b.size() - 9); }, true, "*** failed to uncompress item list.\t", 2},
         {"a differential that does not decipher is skipped", false, true, "items_",
             [](QByteArray b) { return b.left(b.size() - 3); }, true, "*** failed to decrypt item list.\t"},
         {"an item file that does not unarchive is skipped", false, false, "items_",
@@ -138,7 +140,7 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             EXPECT_EQ(error.cause, DocumentError::Cause::Damaged) << c.name;
         }
         if (opened) {
-            EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), 1) << c.name;
+            EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), c.keptFiles) << c.name;
             EXPECT_EQ(reader.document().outline().count(), 11) << c.name;
             // The skipped file is reported, not only logged.
             ASSERT_EQ(reader.lostPackageParts().size(), 1u) << c.name;
@@ -294,7 +296,7 @@ TEST(PackageDamage, AFailedOpenNamesTheFileAndWhy)
             [](const QString& package) {
                 for (const QString& name : packageEntries(package))
                     if (name.startsWith(QStringLiteral("items")))
-                        rewrite(QDir(package).filePath(name), [](QByteArray b) { return b.left(b.size() / 2); });
+                        rewrite(QDir(package).filePath(name), [](QByteArray b) { return b.replace(0, 12, "not archive"); });
             },
             "Its file \u201citems"},
         {"no item file", false,

@@ -18,6 +18,7 @@
 #include <QtEndian>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <sys/mman.h>
@@ -747,6 +748,31 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
 
 } // namespace
 
+ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
+{
+    ReadableArchiveEntries readable;
+    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0) {
+        readable.error = QStringLiteral("not an archive");
+        return readable;
+    }
+    const std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
+    if (version != FormatVersion) {
+        readable.error = QStringLiteral("unsupported archive version %1").arg(version);
+        return readable;
+    }
+    ArchiveReader reader(data, HeaderSize);
+    Ref<Dictionary> entries = makeRef<Dictionary>();
+    readable.declared = reader.decodeReadableEntries(*entries);
+    if (reader.ok() && !reader.atEnd())
+        reader.fail(QStringLiteral("unexpected bytes after the archived value"));
+    readable.complete = reader.ok();
+    readable.error = reader.error();
+    // Nothing read at all, not even the root's start, is no dictionary.
+    if (readable.complete || entries->count() > 0 || readable.declared >= 0)
+        readable.entries = std::move(entries);
+    return readable;
+}
+
 ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
     : _data(data.constData())
     , _pos(offset)
@@ -1233,6 +1259,71 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
     _objects[slot] = whole.get();
     return array ? Value(Ref<Array>(static_cast<Array*>(whole.get())))
                  : Value(Ref<Dictionary>(static_cast<Dictionary*>(whole.get())));
+}
+
+qsizetype ArchiveReader::decodeReadableEntries(Dictionary& into)
+{
+    const std::uint8_t tag = getByte();
+    if (tag != TagDictionary && tag != TagDictionaryParts) {
+        fail(QStringLiteral("the archive holds no dictionary"));
+        return -1;
+    }
+    const std::uint8_t flags = getByte();
+    into.setMutable(flags & FlagMutable);
+    // The dictionary takes its object number, as when it is read whole, so that references
+    // inside its entries find what they name.
+    _objects.push_back(nullptr);
+    // A count, not checked against the bytes left: those may be cut short.
+    const std::uint64_t count = getVarint();
+    if (!ok())
+        return -1;
+    ++_depth;
+    if (tag == TagDictionary) {
+        for (std::uint64_t i = 0; i < count && ok(); ++i) {
+            const QString key = decodeString();
+            Value value = decodeValue();
+            if (!ok())
+                break;
+            if (value.isNil()) {
+                fail(QStringLiteral("a dictionary entry holds no value"));
+                break;
+            }
+            into.appendReadEntry(key, std::move(value));
+        }
+        into.finishReadEntries();
+        --_depth;
+        return qsizetype(std::min<std::uint64_t>(count, std::uint64_t(std::numeric_limits<qsizetype>::max())));
+    }
+    // Each part says where it ends, so a damaged part costs its own entries only; a part cut
+    // short gives what it read, and the parts after it are gone.
+    QString firstError;
+    for (std::uint64_t i = 0; i < count && ok(); ++i) {
+        const std::uint64_t length = getVarint();
+        if (!ok())
+            break;
+        const qsizetype begin = _pos;
+        const qsizetype end = length <= std::uint64_t(_end - _pos) ? _pos + qsizetype(length) : _end;
+        ArchiveReader part(_data, begin, end, _depth);
+        Ref<Dictionary> read = makeRef<Dictionary>();
+        part.decodeReadableEntries(*read);
+        if (part.ok() && !part.atEnd())
+            part.fail(QStringLiteral("unexpected bytes after a part"));
+        into.appendReadEntriesOf(*read);
+        if (!part.ok() && firstError.isEmpty())
+            firstError = QStringLiteral("part %1 of a dictionary: %2").arg(i + 1).arg(part.error());
+        _pos = end;
+        if (end != begin + qsizetype(length)) {
+            fail(QStringLiteral("the archive is truncated"));
+            break;
+        }
+    }
+    into.finishReadEntries();
+    --_depth;
+    if (!firstError.isEmpty()) {
+        _error.clear();
+        fail(firstError);
+    }
+    return -1;
 }
 
 Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
