@@ -4,6 +4,7 @@
 #include "document/DocumentAttributes.h"
 #include "document/DocumentReader.h"
 #include "document/PackageFiles.h"
+#include "lifecycle_test_support.h"
 #include "storage_test_support.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,51 @@ TEST(PackageFaults, ACutItemFileOpensWithTheItemsStoredBeforeTheCut)
         EXPECT_TRUE(again->lostPackageParts().empty());
         EXPECT_EQ(textsOf(*again), texts);
     }
+}
+
+// Auto-save never replaces a package that opened damaged, even once the user was told: only the
+// user's own save lets what it still held go.
+TEST(PackageFaults, AutoSaveLeavesADamagedPackageToTheUser)
+{
+    Life life(Dictionary::create({{QStringLiteral("global.autoSaveInterval"), 1}}));
+    for (int i = 0; i < 10; ++i)
+        life.add(QStringLiteral("item %1").arg(i));
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    ASSERT_TRUE(life.doc->saveDocument());
+    const QString file = QDir(path).filePath(kItemsFileName);
+    QFile items(file);
+    ASSERT_TRUE(items.open(QIODevice::ReadOnly));
+    const QByteArray damaged = items.readAll().chopped(7);
+    items.close();
+    ASSERT_TRUE(items.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    items.write(damaged);
+    items.close();
+
+    life.doc = life.reopen(path);
+    ASSERT_TRUE(life.doc);
+    ASSERT_FALSE(life.doc->lostPackageParts().empty());
+    life.doc->acknowledgeLostPackageParts();
+    const QStringList entries = packageEntries(path);
+    life.edit(life.doc->document().outline().topItem()->child(), QStringLiteral("edited after opening"));
+    ASSERT_TRUE(life.doc->isDocumentEdited());
+    LogLines log;
+    life.doc->doAutoSave();
+    EXPECT_TRUE(log.contains(QStringLiteral("*** auto-save skipped:")));
+    EXPECT_EQ(packageEntries(path), entries);
+    EXPECT_EQ(QFileInfo(file).size(), damaged.size());
+    EXPECT_TRUE(life.doc->isDocumentEdited());
+
+    // The user's save writes the package whole; auto-save works on it again.
+    ASSERT_TRUE(life.doc->saveDocument());
+    EXPECT_TRUE(life.doc->lostPackageParts().empty());
+    life.edit(life.doc->document().outline().topItem()->child(), QStringLiteral("edited once more"));
+    life.doc->doAutoSave();
+    EXPECT_FALSE(life.doc->isDocumentEdited());
+    const auto reopened = life.reopen(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->lostPackageParts().empty());
+    EXPECT_EQ(Life::textsBelowTop(*reopened).value(0), QStringLiteral("edited once more"));
 }
 
 // An encrypted document never gets a file in the clear that holds its text: not from the
