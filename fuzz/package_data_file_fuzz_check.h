@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/PackageFormat.h"
+#include "document/ReadableDataFile.h"
 #include "platform/values/Archiver.h"
 
 #include <cstdint>

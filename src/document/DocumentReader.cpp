@@ -4,6 +4,7 @@
 
 #include "document/PackageFormat.h"
 #include "document/PasswordPanelController.h"
+#include "document/ReadableDataFile.h"
 #include "model/IdTable.h"
 #include "model/Item.h"
 #include "model/ModelKeys.h"

@@ -142,21 +142,6 @@ DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& ext
     return result;
 }
 
-ReadableArchiveEntries readableEntriesOfPackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText)
-{
-    QByteArray bytes = data;
-    if (extensionIsCompressed(extension)) {
-        std::optional<QByteArray> inflated = uncompressedDataWithData(bytes);
-        bytes = inflated && !inflated->isEmpty() ? *std::move(inflated) : inflatedPrefixOfData(bytes);
-    }
-    if (extensionIsEncrypted(extension) && !bytes.isEmpty()) {
-        const QByteArray clear = decryptDataWithKey(bytes, keyText);
-        bytes = !clear.isEmpty() ? clear : decryptedBlocksWithKey(bytes, keyText);
-    }
-    return unarchiveReadableEntries(bytes);
-}
-
 Ref<Dictionary> combineItemFiles(std::vector<std::pair<QString, Ref<Dictionary>>> files)
 {
     std::stable_sort(files.begin(), files.end(),

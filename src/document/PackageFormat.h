@@ -114,11 +114,6 @@ DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& ext
     bool consuming = false, const ArchivePartTransform& transform = {}, const ArchiveEntryDecoder& entryDecoder = {},
     const ArchivePartDecoder& partDecoder = {});
 
-// What a data file that does not decode whole still holds (see unarchiveReadableEntries): as much
-// as inflates and deciphers, then the entries of its dictionary read whole before the damage.
-ReadableArchiveEntries readableEntriesOfPackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText);
-
 // Item dictionaries applied over one another in case-insensitive ascending order of their file
 // names, so the full file comes first and differentials follow in the order they were saved.
 Ref<Dictionary> combineItemFiles(std::vector<std::pair<QString, Ref<Dictionary>>> files);

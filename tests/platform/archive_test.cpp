@@ -3,6 +3,7 @@
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/values/ArchiveParts.h"
+#include "platform/values/ArchiveReadableEntries.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"

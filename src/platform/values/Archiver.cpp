@@ -1,4 +1,5 @@
 #include "platform/values/Archiver.h"
+#include "platform/values/ArchiveReadableEntries.h"
 
 #include "platform/files/FileWrapper.h"
 #include "platform/services/ParallelWork.h"
@@ -748,6 +749,100 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
 
 } // namespace
 
+namespace {
+
+// A number as the archive writes it, seven bits a byte, low bits first; false where the bytes end
+// first or it runs too long.
+bool readVarint(const QByteArray& bytes, qsizetype& at, std::uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const std::uint8_t b = std::uint8_t(bytes[at++]);
+        value |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The entries of the dictionary whose tag is at `at` of `bytes` (an archive's body, or a part's),
+// read into `into` up to the first damage; answers the count it declared (-1 for parts) and sets
+// `error` where it stopped early.
+qsizetype readReadableEntries(const QByteArray& bytes, qsizetype at, Dictionary& into, QString& error)
+{
+    if (bytes.size() - at < 2) {
+        error = QStringLiteral("the archive is truncated");
+        return -1;
+    }
+    const std::uint8_t tag = std::uint8_t(bytes[at]);
+    if (tag != TagDictionary && tag != TagDictionaryParts) {
+        error = QStringLiteral("the archive holds no dictionary");
+        return -1;
+    }
+    into.setMutable(std::uint8_t(bytes[at + 1]) & FlagMutable);
+    at += 2;
+    // A count, not checked against the bytes left: those may be cut short.
+    std::uint64_t count = 0;
+    if (!readVarint(bytes, at, count)) {
+        error = QStringLiteral("the archive is truncated");
+        return -1;
+    }
+    if (tag == TagDictionary) {
+        // The entries are read by a reader that first meets an empty array: it takes the object
+        // number the dictionary takes when read whole, so references in the entries find theirs.
+        QByteArray entries;
+        entries.reserve(3 + bytes.size() - at);
+        entries.append(char(TagArray)).append(char(0)).append(char(0)).append(bytes.constData() + at, bytes.size() - at);
+        ArchiveReader reader(entries);
+        reader.decodeValue();
+        for (std::uint64_t i = 0; i < count && reader.ok(); ++i) {
+            const QString key = reader.decodeString();
+            Value value = reader.decodeValue();
+            if (!reader.ok())
+                break;
+            if (value.isNil()) {
+                reader.fail(QStringLiteral("a dictionary entry holds no value"));
+                break;
+            }
+            into.appendReadEntry(key, std::move(value));
+        }
+        into.finishReadEntries();
+        if (reader.ok() && !reader.atEnd())
+            reader.fail(QStringLiteral("unexpected bytes after the archived value"));
+        error = reader.error();
+        return qsizetype(std::min<std::uint64_t>(count, std::uint64_t(std::numeric_limits<qsizetype>::max())));
+    }
+    // Each part says where it ends, so a damaged part costs its own later entries only; a part
+    // cut short gives what it read, and the parts after it are gone.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint64_t length = 0;
+        if (!readVarint(bytes, at, length)) {
+            error = QStringLiteral("the archive is truncated");
+            break;
+        }
+        const bool whole = length <= std::uint64_t(bytes.size() - at);
+        const QByteArray part = bytes.mid(at, whole ? qsizetype(length) : -1);
+        Ref<Dictionary> read = makeRef<Dictionary>();
+        QString partError;
+        readReadableEntries(part, 0, *read, partError);
+        into.appendReadEntriesOf(*read);
+        if (!partError.isEmpty() && error.isEmpty())
+            error = QStringLiteral("part %1 of a dictionary: %2").arg(i + 1).arg(partError);
+        if (!whole) {
+            if (error.isEmpty())
+                error = QStringLiteral("the archive is truncated");
+            break;
+        }
+        at += qsizetype(length);
+    }
+    into.finishReadEntries();
+    if (error.isEmpty() && at != bytes.size())
+        error = QStringLiteral("unexpected bytes after the archived value");
+    return -1;
+}
+
+} // namespace
+
 ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
 {
     ReadableArchiveEntries readable;
@@ -760,14 +855,10 @@ ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
         readable.error = QStringLiteral("unsupported archive version %1").arg(version);
         return readable;
     }
-    ArchiveReader reader(data, HeaderSize);
     Ref<Dictionary> entries = makeRef<Dictionary>();
-    readable.declared = reader.decodeReadableEntries(*entries);
-    if (reader.ok() && !reader.atEnd())
-        reader.fail(QStringLiteral("unexpected bytes after the archived value"));
-    readable.complete = reader.ok();
-    readable.error = reader.error();
-    // Nothing read at all, not even the root's start, is no dictionary.
+    readable.declared = readReadableEntries(data, HeaderSize, *entries, readable.error);
+    readable.complete = readable.error.isEmpty();
+    // Not even the root's start read is no dictionary.
     if (readable.complete || entries->count() > 0 || readable.declared >= 0)
         readable.entries = std::move(entries);
     return readable;
@@ -1259,71 +1350,6 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
     _objects[slot] = whole.get();
     return array ? Value(Ref<Array>(static_cast<Array*>(whole.get())))
                  : Value(Ref<Dictionary>(static_cast<Dictionary*>(whole.get())));
-}
-
-qsizetype ArchiveReader::decodeReadableEntries(Dictionary& into)
-{
-    const std::uint8_t tag = getByte();
-    if (tag != TagDictionary && tag != TagDictionaryParts) {
-        fail(QStringLiteral("the archive holds no dictionary"));
-        return -1;
-    }
-    const std::uint8_t flags = getByte();
-    into.setMutable(flags & FlagMutable);
-    // The dictionary takes its object number, as when it is read whole, so that references
-    // inside its entries find what they name.
-    _objects.push_back(nullptr);
-    // A count, not checked against the bytes left: those may be cut short.
-    const std::uint64_t count = getVarint();
-    if (!ok())
-        return -1;
-    ++_depth;
-    if (tag == TagDictionary) {
-        for (std::uint64_t i = 0; i < count && ok(); ++i) {
-            const QString key = decodeString();
-            Value value = decodeValue();
-            if (!ok())
-                break;
-            if (value.isNil()) {
-                fail(QStringLiteral("a dictionary entry holds no value"));
-                break;
-            }
-            into.appendReadEntry(key, std::move(value));
-        }
-        into.finishReadEntries();
-        --_depth;
-        return qsizetype(std::min<std::uint64_t>(count, std::uint64_t(std::numeric_limits<qsizetype>::max())));
-    }
-    // Each part says where it ends, so a damaged part costs its own entries only; a part cut
-    // short gives what it read, and the parts after it are gone.
-    QString firstError;
-    for (std::uint64_t i = 0; i < count && ok(); ++i) {
-        const std::uint64_t length = getVarint();
-        if (!ok())
-            break;
-        const qsizetype begin = _pos;
-        const qsizetype end = length <= std::uint64_t(_end - _pos) ? _pos + qsizetype(length) : _end;
-        ArchiveReader part(_data, begin, end, _depth);
-        Ref<Dictionary> read = makeRef<Dictionary>();
-        part.decodeReadableEntries(*read);
-        if (part.ok() && !part.atEnd())
-            part.fail(QStringLiteral("unexpected bytes after a part"));
-        into.appendReadEntriesOf(*read);
-        if (!part.ok() && firstError.isEmpty())
-            firstError = QStringLiteral("part %1 of a dictionary: %2").arg(i + 1).arg(part.error());
-        _pos = end;
-        if (end != begin + qsizetype(length)) {
-            fail(QStringLiteral("the archive is truncated"));
-            break;
-        }
-    }
-    into.finishReadEntries();
-    --_depth;
-    if (!firstError.isEmpty()) {
-        _error.clear();
-        fail(firstError);
-    }
-    return -1;
 }
 
 Value ArchiveReader::decodeObjectBody(std::uint8_t tag)

@@ -57,23 +57,6 @@ using ArchivePartDecoder = std::function<Value(ArchiveReader& reader)>;
 Value unarchiveObjectTransformingParts(const QByteArray& data, bool consuming, const ArchivePartTransform& transform,
     QString* error = nullptr, const ArchiveEntryDecoder& entryDecoder = {}, const ArchivePartDecoder& partDecoder = {});
 
-// What can still be read of an archive whose root is a dictionary (or a dictionary in parts) that
-// is cut short or damaged further on: the entries read whole before the damage, in order. Later
-// entries are read only where the archive marks where they start (the next part of a dictionary in
-// parts). An entry is taken only when its value was read to its end, so nothing half-read is kept.
-struct ReadableArchiveEntries {
-    // Null when not even the root's start can be read, or the root is no dictionary.
-    Ref<Dictionary> entries;
-    // Every entry was read and nothing followed: the archive is sound.
-    bool complete = false;
-    // The entries a dictionary stored whole said it held; -1 where the archive does not tell
-    // (a dictionary in parts whose later parts are lost).
-    qsizetype declared = -1;
-    // What stopped the reading, empty when it was complete.
-    QString error;
-};
-ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data);
-
 // An entry of a dictionary of dictionaries read as one run (ArchiveReader::decodeFieldEntries):
 // the outer key, the inner key and the inner value.
 struct ArchiveFieldEntry {
@@ -262,12 +245,8 @@ public:
     static void registerClass(const QString& className, DecodeFunction decode);
 
 private:
-    friend ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data);
     // A reader of the bytes [begin, end) of data that belong to one part of a dictionary in parts.
     ArchiveReader(const char* data, qsizetype begin, qsizetype end, int depth);
-    // The entries of the dictionary that starts here read whole, into `into` (see
-    // unarchiveReadableEntries); answers the count it declared, or -1 for parts.
-    qsizetype decodeReadableEntries(Dictionary& into);
     Value decodeParts(std::uint8_t tag, std::uint8_t flags);
     bool need(qsizetype n);
     std::uint8_t getByte();
