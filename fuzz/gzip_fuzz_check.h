@@ -19,6 +19,10 @@ inline void gzipFuzzCheck(const std::uint8_t* bytes, std::size_t size)
         std::abort();
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
     const auto inflated = uncompressedDataWithData(input, maximum);
+    // What inflates of damaged data is never more than allowed, and of sound data, its start.
+    const QByteArray prefix = inflatedPrefixOfData(input, maximum);
+    if (prefix.size() > maximum || (inflated && !inflated->startsWith(prefix)))
+        std::abort();
 
     // The reader in pieces: never more than asked for, and where both readers take the data
     // whole, the same bytes.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/PackageFormat.h"
+#include "document/ReadableDataFile.h"
 #include "platform/values/Archiver.h"
 
 #include <cstdint>
@@ -20,6 +21,14 @@ inline void packageDataFileFuzzCheck(const std::uint8_t* bytes, std::size_t size
     for (const char* extension : {"", "cmp", "enc", "cpe"}) {
         const DecodedDataFile decoded
             = decodePackageDataFile(input, QString::fromLatin1(extension), kPackageFuzzKeyText);
+        // What a damaged file still holds: read without a crash, and for a sound dictionary file,
+        // every entry of it.
+        const ReadableArchiveEntries readable
+            = readableEntriesOfPackageDataFile(input, QString::fromLatin1(extension), kPackageFuzzKeyText);
+        if (decoded.failure == DecodedDataFile::Failure::None && decoded.root.isDictionary()
+            && (!readable.complete || !readable.entries
+                || readable.entries->count() != decoded.root.toDictionary()->count()))
+            std::abort();
         if (decoded.failure != DecodedDataFile::Failure::None) {
             if (!decoded.root.isNil())
                 std::abort();

@@ -1,4 +1,5 @@
 #include "document/CustomCrypto.h"
+#include "platform/values/Archiver.h"
 
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
@@ -109,6 +110,16 @@ QByteArray CustomCrypto::encrypt(const QString& cipherName)
 
 QByteArray CustomCrypto::decrypt(const QString& cipherName)
 {
+    return decryptBlocks(cipherName, false);
+}
+
+QByteArray CustomCrypto::decryptWholeBlocks(const QString& cipherName)
+{
+    return decryptBlocks(cipherName, true);
+}
+
+QByteArray CustomCrypto::decryptBlocks(const QString& cipherName, bool wholeBlocksOnly)
+{
     if (_cipherText.isEmpty())
         return {};
     CipherPtr cipher = fetchCipher(cipherName);
@@ -128,8 +139,15 @@ QByteArray CustomCrypto::decrypt(const QString& cipherName)
         ADVANCED_LOG("*** decrypt initialization failed.");
         return {};
     }
-    const qsizetype length = _cipherText.size() - start;
-    QByteArray out(length + EVP_CIPHER_get_block_size(cipher.get()) + 1, Qt::Uninitialized);
+    const int blockSize = EVP_CIPHER_get_block_size(cipher.get());
+    qsizetype length = _cipherText.size() - start;
+    if (wholeBlocksOnly) {
+        EVP_CIPHER_CTX_set_padding(context.get(), 0);
+        length -= length % std::max(blockSize, 1);
+        if (length <= 0)
+            return {};
+    }
+    QByteArray out(length + blockSize + 1, Qt::Uninitialized);
     int written = 0;
     if (EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
             reinterpret_cast<const unsigned char*>(_cipherText.constData() + start), int(length))
@@ -213,6 +231,18 @@ QByteArray decryptDataWithKey(const QByteArray& data, const QString& keyText)
     if (clear.isEmpty())
         clear = crypto.decrypt(QStringLiteral("des"));
     return clear;
+}
+
+QByteArray decryptedBlocksWithKey(const QByteArray& data, const QString& keyText)
+{
+    if (data.isEmpty())
+        return {};
+    CustomCrypto crypto(keyText.toLatin1());
+    crypto.setCipherText(data);
+    QByteArray clear = crypto.decryptWholeBlocks(QStringLiteral("des3"));
+    if (!isArchiveData(clear))
+        clear = crypto.decryptWholeBlocks(QStringLiteral("des"));
+    return isArchiveData(clear) ? clear : QByteArray();
 }
 
 } // namespace ziv

@@ -27,6 +27,9 @@ public:
     // By the library's cipher name ("des3", "des"); a null array on any failure (logged).
     QByteArray encrypt(const QString& cipherName);
     QByteArray decrypt(const QString& cipherName);
+    // The clear text of every whole block, unpadded and unchecked, for reading what a cut or
+    // damaged file still holds; null on failure.
+    QByteArray decryptWholeBlocks(const QString& cipherName);
 
     // PBKDF2 with HMAC-SHA1 over the UTF-8 bytes of both texts; null on failure.
     static QByteArray getKeyDataWithLength(int length, const QString& password, const QString& salt);
@@ -37,6 +40,8 @@ public:
     static bool isSingleDesAvailable();
 
 private:
+    QByteArray decryptBlocks(const QString& cipherName, bool wholeBlocksOnly);
+
     QByteArray _symmetricKey;
     QByteArray _cipherText;
     QByteArray _clearText;
@@ -53,5 +58,8 @@ QString cipherSaltText();
 QByteArray encryptDataWithKey(const QByteArray& data, const QString& keyText);
 // The plain data ("des3", then "des"), or null.
 QByteArray decryptDataWithKey(const QByteArray& data, const QString& keyText);
+// As decryptDataWithKey, for a file cut short or damaged: the clear text of its whole blocks with
+// the first cipher whose result is an archive (whose padding, if any, is left on).
+QByteArray decryptedBlocksWithKey(const QByteArray& data, const QString& keyText);
 
 } // namespace ziv

@@ -4,6 +4,7 @@
 
 #include "document/PackageFormat.h"
 #include "document/PasswordPanelController.h"
+#include "document/ReadableDataFile.h"
 #include "model/IdTable.h"
 #include "model/Item.h"
 #include "model/ModelKeys.h"
@@ -218,6 +219,31 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
         // Every item file that cannot be read is a loss the user must hear of: the items it held
         // open with older contents or none.
         auto lose = [&](const QString& reason) { files.lost.push_back({entry.name, reason}); };
+        // A file cut short or damaged part way still holds the items stored before the damage:
+        // the user keeps those, and hears how many were read.
+        auto keepReadable = [&]() {
+            if (preview)
+                return false;
+            const ReadableArchiveEntries readable
+                = readableEntriesOfPackageDataFile(contentsOf(entry), extension, keyText);
+            if (!readable.entries || readable.entries->isEmpty())
+                return false;
+            const qsizetype read = readable.entries->count();
+            ADVANCED_LOG("*** read %d items of the damaged item list.\t%@\t%@", int(read), entry.name, readable.error);
+            if (readable.complete)
+                lose(QStringLiteral("its data fails its check, though all %1 of its items could be read: some of "
+                                    "them may hold damaged text")
+                         .arg(read));
+            else if (readable.declared > read)
+                lose(QStringLiteral("it is cut short or damaged, and only %1 of its %2 items could be read")
+                         .arg(read)
+                         .arg(readable.declared));
+            else
+                lose(QStringLiteral("it is cut short or damaged, and only %1 of its items could be read").arg(read));
+            files.kept.emplace_back(entry.name, readable.entries);
+            files.parts.emplace_back();
+            return true;
+        };
         switch (decoded.failure) {
         case DecodedDataFile::Failure::NoData:
             ADVANCED_LOG("*** item data is null.\t%@", entry.name);
@@ -228,15 +254,18 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
             continue;
         case DecodedDataFile::Failure::Uncompress:
             ADVANCED_LOG("*** failed to uncompress item list.\t%@", entry.name);
-            lose(QStringLiteral("the compressed data is damaged"));
+            if (!keepReadable())
+                lose(QStringLiteral("the compressed data is damaged"));
             continue;
         case DecodedDataFile::Failure::Decrypt:
             ADVANCED_LOG("*** failed to decrypt item list.\t%@", entry.name);
-            lose(QStringLiteral("the encrypted data is damaged"));
+            if (!keepReadable())
+                lose(QStringLiteral("the encrypted data is damaged"));
             continue;
         case DecodedDataFile::Failure::Unarchive:
             ADVANCED_LOG("*** failed to unarchive item list.\t%@\t%@", entry.name, decoded.error);
-            lose(QStringLiteral("the data is damaged"));
+            if (!keepReadable())
+                lose(QStringLiteral("the data is damaged"));
             continue;
         case DecodedDataFile::Failure::None:
             break;

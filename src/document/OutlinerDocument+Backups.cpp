@@ -189,7 +189,12 @@ void OutlinerDocument::doAutoSave()
     const bool due = (interval > 0 && _autoSavingCounterInMinute % interval == 0) || _shouldRedoAutoSaving;
     if (due && isDocumentEdited() && !isFileLocked()
         && !_document->attributes()->boolForKey(QStringLiteral("document.do_not_autosave"))) {
-        if (!isUntitled())
+        // A package opened with parts it could not read is replaced by the user's own save alone:
+        // saved over by the timer, what it still held would be gone before the user chose so.
+        if (!isUntitled() && !_lostPackageParts.empty())
+            ADVANCED_LOG("*** auto-save skipped: %@ was opened damaged and is replaced only by a save of the user's",
+                fileName());
+        else if (!isUntitled())
             saveDocument(false);
         else
             saveBackupForUnsavedDocument();

@@ -562,6 +562,41 @@ qsizetype GzipDeviceReader::read(char* buffer, qsizetype length)
     return qsizetype(wanted - stream.avail_out);
 }
 
+QByteArray inflatedPrefixOfData(const QByteArray& data, qsizetype maximumLength)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype length = data.size();
+    const qsizetype offset = std::max<qsizetype>(0, GzipHeaderCheck(bytes, length));
+    z_stream stream {};
+    if (length == 0 || inflateInit2(&stream, -15) != Z_OK)
+        return {};
+    QByteArray out;
+    qsizetype consumed = offset;
+    qsizetype produced = 0;
+    for (;;) {
+        if (produced == out.size()) {
+            if (out.size() > maximumLength)
+                break;
+            out.resize(std::min(maximumLength + 1, std::max(out.size() * 2, kInflateChunk)));
+        }
+        const qsizetype inChunk = std::min(length - consumed, kZlibMaximumChunk);
+        const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
+        stream.next_in = const_cast<Bytef*>(bytes + consumed);
+        stream.avail_in = uInt(inChunk);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        stream.avail_out = uInt(outChunk);
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        produced += outChunk - qsizetype(stream.avail_out);
+        consumed += inChunk - qsizetype(stream.avail_in);
+        // What inflated before a damaged block or the end of the input is all there is.
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && stream.avail_out == 0))
+            break;
+    }
+    inflateEnd(&stream);
+    out.truncate(std::min(produced, maximumLength));
+    return out;
+}
+
 std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsizetype maximumLength)
 {
     if (data.isEmpty())

@@ -55,6 +55,12 @@ private:
 std::optional<QByteArray> uncompressedDataWithData(
     const QByteArray& data, qsizetype maximumLength = kGzipMaximumUncompressedLength);
 
+// As much of the data as inflates before the deflate stream breaks off or turns out damaged, for
+// reading what a cut or damaged file still holds; no trailer is checked. Empty when nothing
+// inflates.
+QByteArray inflatedPrefixOfData(
+    const QByteArray& data, qsizetype maximumLength = kGzipMaximumUncompressedLength);
+
 // Reads the inflated bytes of gzip data (one or more members, trailers checked) from a device
 // piece by piece, so that a large file is never held whole.
 class GzipDeviceReader {

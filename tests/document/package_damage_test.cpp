@@ -104,7 +104,7 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
         {"foreign attributes", false, false, "attributes",
             [](QByteArray) { return QByteArray("<?xml version=\"1.0\"?>"); }, false,
             "*** failed to unarchive attributes."},
-        {"a differential that does not inflate is skipped", true, false, "items_",
+        {"a differential that does not inflate is read as far as it inflates", true, false, "items_",
             [](QByteArray b) { return b.left(b.size() - 9); }, true, "*** failed to uncompress item list.\t"},
         {"a differential that does not decipher is skipped", false, true, "items_",
             [](QByteArray b) { return b.left(b.size() - 3); }, true, "*** failed to decrypt item list.\t"},
@@ -138,10 +138,12 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             EXPECT_EQ(error.cause, DocumentError::Cause::Damaged) << c.name;
         }
         if (opened) {
-            EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), 1) << c.name;
             EXPECT_EQ(reader.document().outline().count(), 11) << c.name;
             // The skipped file is reported, not only logged.
             ASSERT_EQ(reader.lostPackageParts().size(), 1u) << c.name;
+            // The damaged file counts where items stored before the damage were read from it.
+            const bool partlyRead = reader.lostPackageParts().front().reason.contains(QStringLiteral("could be read"));
+            EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), partlyRead ? 2 : 1) << c.name;
             EXPECT_EQ(QDir(path).filePath(reader.lostPackageParts().front().fileName),
                 entryStartingWith(path, QString::fromLatin1(c.file)))
                 << c.name;
@@ -294,7 +296,7 @@ TEST(PackageDamage, AFailedOpenNamesTheFileAndWhy)
             [](const QString& package) {
                 for (const QString& name : packageEntries(package))
                     if (name.startsWith(QStringLiteral("items")))
-                        rewrite(QDir(package).filePath(name), [](QByteArray b) { return b.left(b.size() / 2); });
+                        rewrite(QDir(package).filePath(name), [](QByteArray b) { return b.replace(0, 12, "not archive"); });
             },
             "Its file \u201citems"},
         {"no item file", false,

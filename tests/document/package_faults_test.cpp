@@ -4,6 +4,7 @@
 #include "document/DocumentAttributes.h"
 #include "document/DocumentReader.h"
 #include "document/PackageFiles.h"
+#include "lifecycle_test_support.h"
 #include "storage_test_support.h"
 
 #include <gtest/gtest.h>
@@ -139,10 +140,19 @@ TEST(PackageFaults, LostItemFilesAreReportedAndGuardTheDamagedPackage)
         EXPECT_EQ(window.reports.front(), reader->lostPackageParts());
         // What the lost file alone held is not there: the latest edit, or the items saved before.
         if (c.full) {
+            // The full file's items stored before the damage are read back whole; those after a
+            // cut are lost. A damaged trailer leaves every item readable.
             EXPECT_EQ(textsOf(*reader)[s.items[3]->uniqueIdValue()], QStringLiteral("latest edit"));
-            EXPECT_NE(textsOf(*reader)[s.items[5]->uniqueIdValue()], QStringLiteral("item 5"));
+            EXPECT_EQ(textsOf(*reader)[s.items[0]->uniqueIdValue()], QStringLiteral("item 0"));
+            if (c.damage == cutShort)
+                EXPECT_NE(textsOf(*reader)[s.items[9]->uniqueIdValue()], QStringLiteral("item 9"));
+            else
+                EXPECT_EQ(textsOf(*reader)[s.items[9]->uniqueIdValue()], QStringLiteral("item 9"));
         } else {
-            EXPECT_EQ(textsOf(*reader)[s.items[3]->uniqueIdValue()], QStringLiteral("item 3"));
+            // The differential's data fails its check at the trailer alone: its items are read, and
+            // the user is told they may be damaged.
+            EXPECT_EQ(textsOf(*reader)[s.items[3]->uniqueIdValue()], QStringLiteral("latest edit"));
+            EXPECT_TRUE(reader->lostPackageParts().front().reason.startsWith(QStringLiteral("its data fails its check")));
         }
 
         // Before the user has been told: no save to the same place, nothing on disk changes.
@@ -175,6 +185,133 @@ TEST(PackageFaults, LostItemFilesAreReportedAndGuardTheDamagedPackage)
         EXPECT_TRUE(again->lostPackageParts().empty());
         EXPECT_EQ(textsOf(*again), textsOf(*reader));
     }
+}
+
+// A package whose only item file is cut short or damaged part way opens with the items stored
+// before the damage, each whole; the others stand empty in their places. The user is told how many
+// were read, and the damaged package is left as it was until the user saves.
+TEST(PackageFaults, ACutItemFileOpensWithTheItemsStoredBeforeTheCut)
+{
+    using Damage = std::function<QByteArray(QByteArray)>;
+    const auto cutAt = [](double share) -> Damage {
+        return [share](QByteArray b) { return b.left(qsizetype(double(b.size()) * share)); };
+    };
+    const auto garbleAt = [](double share) -> Damage {
+        return [share](QByteArray b) { return b.replace(qsizetype(double(b.size()) * share), 64, QByteArray(64, char(0xff))); };
+    };
+    const struct Case {
+        const char* name;
+        bool compress, encrypt;
+        int count; // items below the top item
+        Damage damage;
+        int atLeast, atMost; // items read, the top item included
+        bool toldOfAll; // the reason names how many the file held
+    } cases[] = {
+        {"cut after a third", false, false, 10, cutAt(1.0 / 3), 1, 6, true},
+        {"cut at two thirds", false, false, 10, cutAt(2.0 / 3), 4, 10, true},
+        {"cut one byte short", false, false, 10, cutAt(0.9999), 10, 10, true},
+        {"garbled in the middle", false, false, 10, garbleAt(0.5), 2, 9, true},
+        {"compressed, cut at two thirds", true, false, 10, cutAt(2.0 / 3), 1, 10, true},
+        {"enciphered, cut inside a block", false, true, 10, [](QByteArray b) { return b.left(b.size() * 2 / 3 / 8 * 8 + 3); }, 1, 10, true},
+        {"compressed and enciphered, cut", true, true, 10, cutAt(0.8), 1, 10, true},
+        // A large file is stored in parts of 4,096 items, each saying where it ends.
+        {"a large file cut in its second part", false, false, 9000, cutAt(0.6), 4097, 8999, false},
+        {"a large file damaged in its first part", false, false, 9000, garbleAt(0.2), 4905, 8999, false},
+        {"a large compressed file cut in its last part", true, false, 9000, cutAt(0.95), 8193, 9000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Saved s(c.compress, c.encrypt, c.count);
+        ASSERT_TRUE(s.save(s.owner));
+        const QString file = kItemsFileName + dataSuffix(c.compress, c.encrypt);
+        ASSERT_EQ(s.entry(kItemsFileName), file) << "one item file";
+        const std::map<std::uint64_t, QString> saved = textsOf(s.owner);
+        s.write(file, c.damage(s.bytes(file)));
+        const QByteArray damaged = s.bytes(file);
+
+        Window window;
+        auto reader = s.open({}, &window);
+        ASSERT_TRUE(reader) << "what can be read opens";
+        // The tree is whole; each item holds what was saved, or nothing where its record was lost.
+        const std::map<std::uint64_t, QString> texts = textsOf(*reader);
+        ASSERT_EQ(texts.size(), saved.size());
+        int read = 0;
+        for (const auto& [id, text] : texts) {
+            ASSERT_TRUE(saved.count(id));
+            if (!text.isEmpty()) {
+                EXPECT_EQ(text, saved.at(id));
+                ++read;
+            }
+        }
+        EXPECT_GE(read, c.atLeast);
+        EXPECT_LE(read, c.atMost);
+        ASSERT_EQ(reader->lostPackageParts().size(), 1u);
+        EXPECT_EQ(reader->lostPackageParts().front().fileName, file);
+        const QString told = c.toldOfAll
+            ? QStringLiteral("it is cut short or damaged, and only %1 of its %2 items could be read").arg(read).arg(c.count + 1)
+            : QStringLiteral("it is cut short or damaged, and only %1 of its items could be read").arg(read);
+        EXPECT_EQ(reader->lostPackageParts().front().reason.toStdString(), told.toStdString());
+        EXPECT_EQ(window.reports.size(), 1u);
+
+        // Nothing replaces the damaged file before the user has been told.
+        DocumentError error;
+        EXPECT_FALSE(s.save(*reader, &error));
+        EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
+        EXPECT_EQ(s.bytes(file), damaged);
+
+        // Once told, a save writes what was read whole, and it opens as it was read.
+        reader->acknowledgeLostPackageParts();
+        ASSERT_TRUE(s.save(*reader));
+        auto again = s.open();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->lostPackageParts().empty());
+        EXPECT_EQ(textsOf(*again), texts);
+    }
+}
+
+// Auto-save never replaces a package that opened damaged, even once the user was told: only the
+// user's own save lets what it still held go.
+TEST(PackageFaults, AutoSaveLeavesADamagedPackageToTheUser)
+{
+    Life life(Dictionary::create({{QStringLiteral("global.autoSaveInterval"), 1}}));
+    for (int i = 0; i < 10; ++i)
+        life.add(QStringLiteral("item %1").arg(i));
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    ASSERT_TRUE(life.doc->saveDocument());
+    const QString file = QDir(path).filePath(kItemsFileName);
+    QFile items(file);
+    ASSERT_TRUE(items.open(QIODevice::ReadOnly));
+    const QByteArray damaged = items.readAll().chopped(7);
+    items.close();
+    ASSERT_TRUE(items.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    items.write(damaged);
+    items.close();
+
+    life.doc = life.reopen(path);
+    ASSERT_TRUE(life.doc);
+    ASSERT_FALSE(life.doc->lostPackageParts().empty());
+    life.doc->acknowledgeLostPackageParts();
+    const QStringList entries = packageEntries(path);
+    life.edit(life.doc->document().outline().topItem()->child(), QStringLiteral("edited after opening"));
+    ASSERT_TRUE(life.doc->isDocumentEdited());
+    LogLines log;
+    life.doc->doAutoSave();
+    EXPECT_TRUE(log.contains(QStringLiteral("*** auto-save skipped:")));
+    EXPECT_EQ(packageEntries(path), entries);
+    EXPECT_EQ(QFileInfo(file).size(), damaged.size());
+    EXPECT_TRUE(life.doc->isDocumentEdited());
+
+    // The user's save writes the package whole; auto-save works on it again.
+    ASSERT_TRUE(life.doc->saveDocument());
+    EXPECT_TRUE(life.doc->lostPackageParts().empty());
+    life.edit(life.doc->document().outline().topItem()->child(), QStringLiteral("edited once more"));
+    life.doc->doAutoSave();
+    EXPECT_FALSE(life.doc->isDocumentEdited());
+    const auto reopened = life.reopen(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->lostPackageParts().empty());
+    EXPECT_EQ(Life::textsBelowTop(*reopened).value(0), QStringLiteral("edited once more"));
 }
 
 // An encrypted document never gets a file in the clear that holds its text: not from the

@@ -140,3 +140,44 @@ TEST(PackageFullDisk, EverySaveThatCannotWriteFailsAndKeepsThePreviousPackageWho
         EXPECT_EQ(Life::textsBelowTop(*saved).value(0), QStringLiteral("edited while the disk is full"));
     }
 }
+
+// A save into a place where nothing can be made (a folder that cannot be written, here a path
+// through a plain file, which fails alike for every user) is reported with the reason; the
+// document keeps its edits and its name, and a save somewhere else afterwards succeeds.
+TEST(PackageFullDisk, ASaveWhereNothingCanBeMadeFailsAndTheNextSaveElsewhereSucceeds)
+{
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved before" : "untitled");
+        Life life;
+        life.add(QStringLiteral("kept"));
+        const QString good = life.path(QStringLiteral("good.ziv2"));
+        if (saved) {
+            life.questions.savePath = good;
+            ASSERT_TRUE(life.doc->saveDocument());
+            life.add(QStringLiteral("added after the save"));
+        }
+        const QString before = life.doc->fileName();
+        QFile plain(life.path(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString unwritable = life.path(QStringLiteral("plain/doc.ziv2"));
+        life.questions.savePath = unwritable;
+        life.questions.problems.clear();
+        EXPECT_FALSE(life.doc->saveDocumentAs());
+        EXPECT_FALSE(QFileInfo::exists(unwritable));
+        ASSERT_EQ(life.questions.problems.size(), 1);
+        // The system's reason is told.
+        EXPECT_TRUE(life.questions.problems.front().contains(QStringLiteral("Not a directory")))
+            << life.questions.problems.front().toStdString();
+        EXPECT_TRUE(life.doc->isDocumentEdited());
+        EXPECT_EQ(life.doc->fileName(), before);
+
+        const QString elsewhere = life.path(QStringLiteral("elsewhere.ziv2"));
+        life.questions.savePath = elsewhere;
+        ASSERT_TRUE(life.doc->saveDocumentAs());
+        EXPECT_FALSE(life.doc->isDocumentEdited());
+        const auto reopened = life.reopen(elsewhere);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(Life::textsBelowTop(*reopened), life.texts());
+    }
+}

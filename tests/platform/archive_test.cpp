@@ -3,6 +3,7 @@
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/values/ArchiveParts.h"
+#include "platform/values/ArchiveReadableEntries.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -781,10 +782,121 @@ TEST(ArchiveReading, TruncatedInputEndingAtAnUnmappedPageIsReadNoFurther)
                 } else {
                     ASSERT_FALSE(v.isNil()) << error.toStdString();
                 }
+                // What a cut file still holds is read no further either.
+                std::memcpy(begin, bytes.constData(), size_t(n));
+                EXPECT_EQ(unarchiveReadableEntries(view).complete, n == bytes.size()) << n;
             }
         }
         munmap(mapped, (pages + 1) * size_t(page));
     }
+}
+
+namespace {
+
+// The items of sampleGraph() as the root of an archive: 50 entries whose values share strings
+// and one array, so that later entries refer back into earlier ones.
+Ref<Dictionary> sampleItems()
+{
+    const Ref<Dictionary> items = sampleGraph().toDictionary()->dictionaryForKey("items");
+    const Ref<Array> shared = Array::create({QStringLiteral("shared")});
+    for (const auto& entry : *items)
+        entry.value.toDictionary()->setObject(shared, "list");
+    return items;
+}
+
+// The entries read are the first entries written, each equal to what was written.
+void expectLeadingEntries(const Ref<Dictionary>& read, const Ref<Dictionary>& written, qsizetype at)
+{
+    const QStringList keys = read->allKeys();
+    const QStringList theirs = written->allKeys();
+    ASSERT_LE(keys.size(), theirs.size()) << at;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(keys[i], theirs[i]) << at << " entry " << i;
+        ASSERT_TRUE(read->objectForKey(keys[i]) == written->objectForKey(keys[i])) << at << " entry " << i;
+    }
+}
+
+} // namespace
+
+// A dictionary cut short anywhere gives the entries written before the cut, each whole and equal
+// to what was written, more of them the later the cut, never one read in part; only the whole
+// archive reads complete.
+TEST(ArchiveReading, ACutDictionaryGivesItsWholeLeadingEntries)
+{
+    const Ref<Dictionary> items = sampleItems();
+    const QByteArray bytes = archivedDataWithRootObject(Value(items));
+    qsizetype previous = 0;
+    for (qsizetype n = 0; n <= bytes.size(); ++n) {
+        const ReadableArchiveEntries readable = unarchiveReadableEntries(bytes.left(n));
+        ASSERT_EQ(readable.complete, n == bytes.size()) << n;
+        ASSERT_EQ(readable.error.isEmpty(), readable.complete) << n;
+        if (n < 13) { // the header, the tag, the flags and the count
+            ASSERT_FALSE(readable.entries) << n;
+            continue;
+        }
+        ASSERT_TRUE(readable.entries) << n;
+        EXPECT_EQ(readable.declared, 50);
+        expectLeadingEntries(readable.entries, items, n);
+        ASSERT_GE(readable.entries->count(), previous) << n;
+        previous = readable.entries->count();
+    }
+    EXPECT_EQ(previous, 50);
+
+    // Cut one byte short, the last entry is missing and every other one is there.
+    EXPECT_EQ(unarchiveReadableEntries(bytes.left(bytes.size() - 1)).entries->count(), 49);
+    // Damage in the middle ends the reading there: what came before is kept.
+    QByteArray damaged = bytes;
+    damaged.replace(bytes.size() / 2, 40, QByteArray(40, char(0xff)));
+    const ReadableArchiveEntries readable = unarchiveReadableEntries(damaged);
+    EXPECT_FALSE(readable.complete);
+    ASSERT_TRUE(readable.entries);
+    EXPECT_GT(readable.entries->count(), 10);
+    EXPECT_LT(readable.entries->count(), 40);
+    expectLeadingEntries(readable.entries, items, -1);
+}
+
+// A dictionary in parts: the parts before a cut are read whole and the part cut gives what it
+// read; a damaged part costs its own later entries only, the parts after it say where they start.
+TEST(ArchiveReading, ADictionaryInPartsLosesOnlyWhatTheDamageReaches)
+{
+    const QByteArray bytes = dictionaryInParts(3, 20);
+    const Ref<Dictionary> whole = unarchiveObjectWithData(bytes).toDictionary();
+    ASSERT_EQ(whole->count(), 60);
+    struct Case {
+        const char* name;
+        std::function<QByteArray(QByteArray)> damage;
+        qsizetype atLeast, atMost;
+        std::vector<QString> present, absent;
+    };
+    const qsizetype third = bytes.size() / 3;
+    const Case cases[] = {
+        {"cut inside the second part", [&](QByteArray b) { return b.left(third + third / 2); }, 21, 39,
+            {"0", "19", "20"}, {"40", "59"}},
+        {"cut inside the last part", [&](QByteArray b) { return b.left(b.size() - 5); }, 41, 59,
+            {"0", "39", "40"}, {"59"}},
+        {"the second part damaged", [&](QByteArray b) { return b.replace(third + third / 2, 24, QByteArray(24, char(0xff))); },
+            41, 59, {"0", "19", "20", "40", "59"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadableArchiveEntries readable = unarchiveReadableEntries(c.damage(bytes));
+        EXPECT_FALSE(readable.complete);
+        EXPECT_FALSE(readable.error.isEmpty());
+        EXPECT_EQ(readable.declared, -1);
+        ASSERT_TRUE(readable.entries);
+        EXPECT_GE(readable.entries->count(), c.atLeast);
+        EXPECT_LE(readable.entries->count(), c.atMost);
+        for (const QString& key : c.present)
+            EXPECT_TRUE(readable.entries->objectForKey(key) == whole->objectForKey(key)) << key.toStdString();
+        for (const QString& key : c.absent)
+            EXPECT_TRUE(readable.entries->objectForKey(key).isNil()) << key.toStdString();
+    }
+    const ReadableArchiveEntries sound = unarchiveReadableEntries(bytes);
+    EXPECT_TRUE(sound.complete);
+    EXPECT_TRUE(Value(sound.entries) == Value(whole));
+    // A root that is no dictionary, and bytes that are no archive, give nothing.
+    EXPECT_FALSE(unarchiveReadableEntries(archivedDataWithRootObject(Value(Array::create({1, 2})))).entries);
+    EXPECT_FALSE(unarchiveReadableEntries(QByteArray("<?xml version=\"1.0\"?>")).entries);
 }
 
 TEST(ArchiveReading, BitFlipsAndRandomBytesNeverCrash)

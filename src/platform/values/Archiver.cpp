@@ -1,4 +1,5 @@
 #include "platform/values/Archiver.h"
+#include "platform/values/ArchiveReadableEntries.h"
 
 #include "platform/files/FileWrapper.h"
 #include "platform/services/ParallelWork.h"
@@ -18,6 +19,7 @@
 #include <QtEndian>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <sys/mman.h>
@@ -746,6 +748,121 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
 }
 
 } // namespace
+
+namespace {
+
+// A number as the archive writes it, seven bits a byte, low bits first; false where the bytes end
+// first or it runs too long.
+bool readVarint(const QByteArray& bytes, qsizetype& at, std::uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const std::uint8_t b = std::uint8_t(bytes[at++]);
+        value |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The entries of the dictionary whose tag is at `at` of `bytes` (an archive's body, or a part's),
+// read into `into` up to the first damage; answers the count it declared (-1 for parts) and sets
+// `error` where it stopped early.
+qsizetype readReadableEntries(const QByteArray& bytes, qsizetype at, Dictionary& into, QString& error)
+{
+    if (bytes.size() - at < 2) {
+        error = QStringLiteral("the archive is truncated");
+        return -1;
+    }
+    const std::uint8_t tag = std::uint8_t(bytes[at]);
+    if (tag != TagDictionary && tag != TagDictionaryParts) {
+        error = QStringLiteral("the archive holds no dictionary");
+        return -1;
+    }
+    into.setMutable(std::uint8_t(bytes[at + 1]) & FlagMutable);
+    at += 2;
+    // A count, not checked against the bytes left: those may be cut short.
+    std::uint64_t count = 0;
+    if (!readVarint(bytes, at, count)) {
+        error = QStringLiteral("the archive is truncated");
+        return -1;
+    }
+    if (tag == TagDictionary) {
+        // The entries are read by a reader that first meets an empty array: it takes the object
+        // number the dictionary takes when read whole, so references in the entries find theirs.
+        QByteArray entries;
+        entries.reserve(3 + bytes.size() - at);
+        entries.append(char(TagArray)).append(char(0)).append(char(0)).append(bytes.constData() + at, bytes.size() - at);
+        ArchiveReader reader(entries);
+        reader.decodeValue();
+        for (std::uint64_t i = 0; i < count && reader.ok(); ++i) {
+            const QString key = reader.decodeString();
+            Value value = reader.decodeValue();
+            if (!reader.ok())
+                break;
+            if (value.isNil()) {
+                reader.fail(QStringLiteral("a dictionary entry holds no value"));
+                break;
+            }
+            into.appendReadEntry(key, std::move(value));
+        }
+        into.finishReadEntries();
+        if (reader.ok() && !reader.atEnd())
+            reader.fail(QStringLiteral("unexpected bytes after the archived value"));
+        error = reader.error();
+        return qsizetype(std::min<std::uint64_t>(count, std::uint64_t(std::numeric_limits<qsizetype>::max())));
+    }
+    // Each part says where it ends, so a damaged part costs its own later entries only; a part
+    // cut short gives what it read, and the parts after it are gone.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint64_t length = 0;
+        if (!readVarint(bytes, at, length)) {
+            error = QStringLiteral("the archive is truncated");
+            break;
+        }
+        const bool whole = length <= std::uint64_t(bytes.size() - at);
+        const QByteArray part = bytes.mid(at, whole ? qsizetype(length) : -1);
+        Ref<Dictionary> read = makeRef<Dictionary>();
+        QString partError;
+        readReadableEntries(part, 0, *read, partError);
+        into.appendReadEntriesOf(*read);
+        if (!partError.isEmpty() && error.isEmpty())
+            error = QStringLiteral("part %1 of a dictionary: %2").arg(i + 1).arg(partError);
+        if (!whole) {
+            if (error.isEmpty())
+                error = QStringLiteral("the archive is truncated");
+            break;
+        }
+        at += qsizetype(length);
+    }
+    into.finishReadEntries();
+    if (error.isEmpty() && at != bytes.size())
+        error = QStringLiteral("unexpected bytes after the archived value");
+    return -1;
+}
+
+} // namespace
+
+ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
+{
+    ReadableArchiveEntries readable;
+    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0) {
+        readable.error = QStringLiteral("not an archive");
+        return readable;
+    }
+    const std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
+    if (version != FormatVersion) {
+        readable.error = QStringLiteral("unsupported archive version %1").arg(version);
+        return readable;
+    }
+    Ref<Dictionary> entries = makeRef<Dictionary>();
+    readable.declared = readReadableEntries(data, HeaderSize, *entries, readable.error);
+    readable.complete = readable.error.isEmpty();
+    // Not even the root's start read is no dictionary.
+    if (readable.complete || entries->count() > 0 || readable.declared >= 0)
+        readable.entries = std::move(entries);
+    return readable;
+}
 
 ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
     : _data(data.constData())

@@ -1,0 +1,13 @@
+// What a data file of a package that does not decode whole still holds.
+#pragma once
+
+#include "platform/values/ArchiveReadableEntries.h"
+
+namespace ziv {
+
+// As much as inflates and deciphers of the file, then the entries of its dictionary read whole
+// before the damage (see unarchiveReadableEntries).
+ReadableArchiveEntries readableEntriesOfPackageDataFile(
+    const QByteArray& data, const QString& extension, const QString& keyText);
+
+} // namespace ziv
