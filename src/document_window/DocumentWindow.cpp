@@ -293,6 +293,11 @@ DocumentWindow::~DocumentWindow()
     hostsByDocument().erase(_outlinerDocument.get());
     std::erase(openDocumentWindows(), this);
     _outlinerDocument.reset();
+    // A pane out of the window has no parent to take it down: every window closed with its side
+    // or top pane hidden left the pane and all it held behind.
+    for (QWidget* pane : {_sidePane, _topPane})
+        if (pane && !pane->parent())
+            delete pane;
 }
 
 void DocumentWindow::layOutPanes()

@@ -1,5 +1,6 @@
 #include "window_test_support.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
@@ -178,6 +179,33 @@ TEST(DocumentWindowTiling, TogglesShowAndHideTheirPlacesAndKeepThePaneSize)
     // None of the switches is an undoable change.
     EXPECT_FALSE(window.undoManager()->canUndo());
     EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+}
+
+TEST(DocumentWindowTiling, TheSideAndTopPanesGoWithTheWindowShownOrNot)
+{
+    // The toggles sent before the window closes; a pane out of the window has no parent.
+    const std::vector<std::vector<const char*>> cases = {{},
+        {"toggleSidePaneStatus:", "toggleSidePaneStatus:"}, {"toggleTopPaneStatus:", "toggleTopPaneStatus:"},
+        {"toggleSidePaneStatus:", "toggleTopPaneStatus:"}};
+    for (const std::vector<const char*>& toggles : cases) {
+        SCOPED_TRACE(toggles.size());
+        QTemporaryDir dir;
+        QPointer<QWidget> side;
+        QPointer<QWidget> top;
+        {
+            OpenWindow open(writePackage(dir.path(), 3));
+            open.show();
+            for (const char* action : toggles) {
+                open.window->performAction(QString::fromLatin1(action));
+                QApplication::processEvents();
+            }
+            side = open.window->sidePane();
+            top = open.window->topPane();
+            ASSERT_TRUE(side && top);
+        }
+        EXPECT_TRUE(side.isNull());
+        EXPECT_TRUE(top.isNull());
+    }
 }
 
 } // namespace
