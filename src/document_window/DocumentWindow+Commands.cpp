@@ -274,6 +274,9 @@ void DocumentWindow::fillSubmenu(QMenu* submenu)
             add(label ? label->stringForKey(QStringLiteral("label")) : QString(), int(i),
                 labelDot(label ? label->objectForKey(QStringLiteral("color")) : Value()));
         }
+    } else if (name == QLatin1String("Clones Share")) {
+        add(tr("Stylesheets"), 0);
+        add(tr("Check State"), 102);
     } else if (name == QLatin1String("Custom Columns")) {
         const QStringList identifiers = _controller->customColumnIdentifiers();
         const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
@@ -334,6 +337,12 @@ void DocumentWindow::registerCommandActions()
     for (const auto& [action, column] : builtInColumnToggles())
         setActionHandler(action, [c, column = column](QObject*) { c->toggleColumnVisibleStateWithIdentifier(column); });
 
+    // The order the plain Sort sorts in, flipped as one undoable step.
+    setActionHandler(QStringLiteral("toggleSortOrder:"), [this, c](QObject*) {
+        const bool descending = !boolAttribute(QStringLiteral("document.sort_descending"));
+        c->setDocumentAttribute(Value(descending), QStringLiteral("document.sort_descending"),
+            descending ? QStringLiteral("Switch to Descending Order") : QStringLiteral("Switch to Ascending Order"));
+    });
     setActionHandler(QStringLiteral("compactAndSaveDocument:"), [this](QObject*) {
         _outlinerDocument->compactAndSaveDocument();
         updateEditedMark();
@@ -566,6 +575,12 @@ std::optional<bool> DocumentWindow::validateEditingCommand(QAction* item)
         setMenuItemTitle(item,
             boolAttribute(QStringLiteral("document.use_alternating_row_colors")) ? tr("Don't Use Alternating Row Colors")
                                                                                 : tr("Use Alternating Row Colors"));
+        return true;
+    }
+    if (action == QLatin1String("toggleSortOrder:")) {
+        setMenuItemTitle(item,
+            boolAttribute(QStringLiteral("document.sort_descending")) ? tr("Switch to Ascending Order")
+                                                                      : tr("Switch to Descending Order"));
         return true;
     }
     if (action == QLatin1String("setAlternatingRowColor1:") || action == QLatin1String("setAlternatingRowColor2:"))

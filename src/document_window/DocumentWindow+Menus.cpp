@@ -711,6 +711,15 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
             (modifierFlagsWhileSelectingMenuItem() & 0x80000) || c.clonedState() == 0 ? tr("Clone") : tr("Unclone"));
         return c.clonedEnableState() == 1;
     }
+    // On when every cloned root of the selection shares the attribute, mixed when some do.
+    if (action == QLatin1String("setClonedAttribute:")) {
+        const ControllerDocument::ClonedAttributeCondition condition
+            = c.getValidateConditionForClonedAttribute(tag, nullptr);
+        if (condition.roots < 1)
+            return false;
+        setMenuItemState(item, condition.sharing == 0 ? 0 : condition.sharing == condition.roots ? 1 : -1);
+        return true;
+    }
     return std::nullopt;
 }
 
