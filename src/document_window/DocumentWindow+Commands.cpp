@@ -29,6 +29,7 @@
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/YX_baseView.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -342,6 +343,11 @@ void DocumentWindow::registerCommandActions()
         const bool descending = !boolAttribute(QStringLiteral("document.sort_descending"));
         c->setDocumentAttribute(Value(descending), QStringLiteral("document.sort_descending"),
             descending ? QStringLiteral("Switch to Descending Order") : QStringLiteral("Switch to Ascending Order"));
+    });
+    // The opacity slider answers its value in percent.
+    setActionHandler(QStringLiteral("setWindowOpacity:"), [c](QObject* sender) {
+        if (auto* slider = qobject_cast<QAbstractSlider*>(sender))
+            c->setWindowOpacity(slider->value() / 100.0);
     });
     setActionHandler(QStringLiteral("compactAndSaveDocument:"), [this](QObject*) {
         _outlinerDocument->compactAndSaveDocument();
