@@ -247,8 +247,10 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
             ASSERT_TRUE(f.window().performAction(QStringLiteral("selectItemAtCursor:")));
             break;
         case End::ClickBelowTheRows: {
-            // As the desktop delivers it: the pointer comes over the empty area, then the button
-            // goes down and up there.
+            // The user pauses, so nothing of the typing is left to refresh; then, as the desktop
+            // delivers it, the pointer comes over the empty area and the button goes down and up.
+            ASSERT_TRUE(settleBars(f.window(), &f.palette));
+            f.settle();
             YX_baseView* pane = f.window().viewController().focusedBaseView();
             const QPoint below(pane->width() / 2, pane->height() - 20);
             QTest::mouseMove(pane, below);
