@@ -478,16 +478,24 @@ TEST(DragAndDrop, TextDraggedFromTheFieldEditorMovesWithinTheWindowAndIsCopiedWi
     }
 }
 
+// A file of `contents` written at `path` and offered by `data` as dragged; false when it could not
+// be written.
+bool offerFile(QMimeData& data, const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    data.setUrls({QUrl::fromLocalFile(path)});
+    return true;
+}
+
 TEST(DragAndDrop, FilesAnswerTheLinkOperationAndTheirLinksAreSelected)
 {
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("notes.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("inside");
-    file.close();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(offerFile(data, path, "inside"));
     // A drag offering only copying links the files (the preference's default keeps it so);
     // otherwise they go in as attachments. Either way the drag is answered as a link.
     struct Case {
@@ -725,12 +733,8 @@ TEST(DragAndDrop, FilesDroppedOnTheFieldEditorAreLinkedWhenOnlyCopyingIsOfferedE
     TreeWindow t(FlatRows);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("readme.TXT"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("contents");
-    file.close();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(offerFile(data, path, "contents"));
     ControllerDocument& controller = t.window().documentController();
     controller.changeActiveTextTo(t["b"], FieldText, false);
     YX_textView* editor = t.window().fieldEditor();
@@ -771,12 +775,8 @@ TEST(DragAndDrop, TheDocumentsFileLinkMenusDecideHowDroppedFilesGoIn)
     defaults.setInteger(-1, QStringLiteral("global.fileLinkFormat"));
     defaults.setInteger(2, QStringLiteral("global.linkFileTextMode"));
     const QString path = dir.filePath(QStringLiteral("notes.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("contents");
-    file.close();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(offerFile(data, path, "contents"));
     {
         TreeWindow t(FlatRows);
         DocumentWindow& window = t.window();
