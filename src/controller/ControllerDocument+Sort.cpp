@@ -7,6 +7,7 @@
 #include "controller/PointerSet.h"
 #include "controller/ReorderLayout.h"
 #include "controller/SortCollation.h"
+#include "controller/SortTags.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -36,6 +37,7 @@ const QString kType = QStringLiteral("type");
 const QString kOrder = QStringLiteral("order");
 const QString kDescending = QStringLiteral("descending");
 const QString kAscending = QStringLiteral("ascending");
+const QString kSortDescending = QStringLiteral("document.sort_descending");
 const QString kNumericalValue = QStringLiteral("numerical value");
 const QString kRulesForSortChildren = QStringLiteral("rules for sort children");
 const QString kSortChildren = QStringLiteral("sort-children");
@@ -705,7 +707,10 @@ void ControllerDocument::sortItems(int tag)
             : (tag & 2)                ? kNumericalValue
                                        : QStringLiteral("text"),
         kType);
-    rule->setObject((tag & 1) ? kDescending : kAscending, kOrder);
+    const bool descending = (tag & kSortInDocumentOrder)
+        ? documentAttributes()->objectForKey(kSortDescending).toBool()
+        : (tag & 1) != 0;
+    rule->setObject(descending ? kDescending : kAscending, kOrder);
     Ref<Array> rules = Array::create();
     rules->addObject(rule);
     const unsigned flags = CurrentEvent::state().modifierFlags;

@@ -29,6 +29,7 @@
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/YX_baseView.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -274,6 +275,9 @@ void DocumentWindow::fillSubmenu(QMenu* submenu)
             add(label ? label->stringForKey(QStringLiteral("label")) : QString(), int(i),
                 labelDot(label ? label->objectForKey(QStringLiteral("color")) : Value()));
         }
+    } else if (name == QLatin1String("Clones Share")) {
+        add(tr("Stylesheets"), 0);
+        add(tr("Check State"), 102);
     } else if (name == QLatin1String("Custom Columns")) {
         const QStringList identifiers = _controller->customColumnIdentifiers();
         const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
@@ -334,6 +338,17 @@ void DocumentWindow::registerCommandActions()
     for (const auto& [action, column] : builtInColumnToggles())
         setActionHandler(action, [c, column = column](QObject*) { c->toggleColumnVisibleStateWithIdentifier(column); });
 
+    // The order the plain Sort sorts in, flipped as one undoable step.
+    setActionHandler(QStringLiteral("toggleSortOrder:"), [this, c](QObject*) {
+        const bool descending = !boolAttribute(QStringLiteral("document.sort_descending"));
+        c->setDocumentAttribute(Value(descending), QStringLiteral("document.sort_descending"),
+            descending ? QStringLiteral("Switch to Descending Order") : QStringLiteral("Switch to Ascending Order"));
+    });
+    // The opacity slider answers its value in percent.
+    setActionHandler(QStringLiteral("setWindowOpacity:"), [c](QObject* sender) {
+        if (auto* slider = qobject_cast<QAbstractSlider*>(sender))
+            c->setWindowOpacity(slider->value() / 100.0);
+    });
     setActionHandler(QStringLiteral("compactAndSaveDocument:"), [this](QObject*) {
         _outlinerDocument->compactAndSaveDocument();
         updateEditedMark();
@@ -566,6 +581,12 @@ std::optional<bool> DocumentWindow::validateEditingCommand(QAction* item)
         setMenuItemTitle(item,
             boolAttribute(QStringLiteral("document.use_alternating_row_colors")) ? tr("Don't Use Alternating Row Colors")
                                                                                 : tr("Use Alternating Row Colors"));
+        return true;
+    }
+    if (action == QLatin1String("toggleSortOrder:")) {
+        setMenuItemTitle(item,
+            boolAttribute(QStringLiteral("document.sort_descending")) ? tr("Switch to Ascending Order")
+                                                                      : tr("Switch to Descending Order"));
         return true;
     }
     if (action == QLatin1String("setAlternatingRowColor1:") || action == QLatin1String("setAlternatingRowColor2:"))

@@ -19,6 +19,7 @@
 #include "views/outlineview/YX_baseView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QKeyEvent>
@@ -147,6 +148,7 @@ void DocumentWindow::buildMenus()
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
     }
     new MenuKeyValidation(this);
+    buildFileLinkMenus();
     // The outline snippets of the library, listed anew each time the submenu opens.
     if (QMenu* edit = menuNamed(QStringLiteral("Edit"))) {
         auto* library = new QMenu(tr("Paste Outline from Library"), edit);
@@ -167,6 +169,43 @@ void DocumentWindow::buildMenus()
                 library->addAction(tr("No Outlines"))->setEnabled(false);
         });
     }
+}
+
+void DocumentWindow::buildFileLinkMenus()
+{
+    struct Option {
+        const char* title;
+        int tag;
+    };
+    const auto build = [this](const char* name, std::initializer_list<Option> options) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(name));
+        for (const Option& option : options) {
+            QAction* item = menu->addAction(tr(option.title));
+            setMenuItemAction(item, QStringLiteral("setFileLinkFormat:"));
+            setMenuItemTag(item, option.tag);
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
+        return menu;
+    };
+    CMENU_fileLinkAppearance = build("CMENU_fileLinkAppearance",
+        {{"File Name", 1}, {"Icon", 2}, {"Icon and Full Path", 3}, {"Icon and File Name", 4}, {"Name (Folder)", 5},
+            {"Icon and Name (Folder)", 6}, {"Full Path", 0}});
+    CMENU_fileLinkText = build("CMENU_fileLinkText", {{"Insert Contents", 1}, {"Insert as Attachment", 0}});
+}
+
+QMenu* DocumentWindow::fileLinkMenu(FileLinkMenu menu) const
+{
+    return menu == FileLinkMenu::Appearance ? CMENU_fileLinkAppearance : CMENU_fileLinkText;
+}
+
+int DocumentWindow::popUpFileLinkMenu(FileLinkMenu which)
+{
+    QMenu* menu = fileLinkMenu(which);
+    // The chosen item stores its tag through `setFileLinkFormat:` before exec returns.
+    if (!menu || !menu->exec(QCursor::pos()))
+        return -1;
+    return which == FileLinkMenu::Appearance ? _fileLinkFormat : _fileLinkText;
 }
 
 QMenu* DocumentWindow::menuNamed(const QString& title) const
@@ -324,6 +363,16 @@ void DocumentWindow::registerActions()
             c->showNthLevel(menuItemTag(sender), true);
     });
     setActionHandler(QStringLiteral("addNewItem:"), [c](QObject*) { c->addNewItem(); });
+    // An item of a file-link menu stores its tag as that menu's setting; one of any other menu
+    // changes nothing.
+    setActionHandler(QStringLiteral("setFileLinkFormat:"), [this](QObject* sender) {
+        auto* item = qobject_cast<QAction*>(sender);
+        const QObject* menu = item ? item->parent() : nullptr;
+        if (menu && menu == CMENU_fileLinkAppearance)
+            _fileLinkFormat = menuItemTag(item);
+        else if (menu && menu == CMENU_fileLinkText)
+            _fileLinkText = menuItemTag(item);
+    });
     // The entries of the access-history menu: an index into the history as it was when the menu
     // was built; one beyond it does nothing.
     setActionHandler(QStringLiteral("accessToSelectedConnection:"), [c](QObject* sender) {
@@ -710,6 +759,15 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         setMenuItemTitle(item,
             (modifierFlagsWhileSelectingMenuItem() & 0x80000) || c.clonedState() == 0 ? tr("Clone") : tr("Unclone"));
         return c.clonedEnableState() == 1;
+    }
+    // On when every cloned root of the selection shares the attribute, mixed when some do.
+    if (action == QLatin1String("setClonedAttribute:")) {
+        const ControllerDocument::ClonedAttributeCondition condition
+            = c.getValidateConditionForClonedAttribute(tag, nullptr);
+        if (condition.roots < 1)
+            return false;
+        setMenuItemState(item, condition.sharing == 0 ? 0 : condition.sharing == condition.roots ? 1 : -1);
+        return true;
     }
     return std::nullopt;
 }

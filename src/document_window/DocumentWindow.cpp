@@ -778,6 +778,8 @@ void DocumentWindow::doMakeUpWindow()
     postNotificationNameOnMainThread(ZiVWindowChangeNotification, notificationObject());
     const Value opacity = attributes()->objectForKey(kOpacity);
     setWindowOpacity(opacity.isNull() || opacity.toDouble() <= 0.0 ? 1.0 : opacity.toDouble());
+    if (_toolbar)
+        _toolbar->showWindowOpacity(windowOpacity());
     _isMakingUpWindow = false;
     // The bars, the panels and the toolbar show the state of the window made up.
     validatePanelButtons();

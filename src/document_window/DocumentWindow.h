@@ -282,6 +282,12 @@ public:
     QString responderClassName() const override { return QStringLiteral("OutlinerDocument"); }
     // The modifier keys held as the menu item was chosen, 0 for a key equivalent.
     unsigned modifierFlagsWhileSelectingMenuItem() const;
+    // The file-link option menus the field editor pops up as it receives files, and the option
+    // last chosen in each (the item's tag).
+    QMenu* fileLinkMenu(FileLinkMenu menu) const;
+    int fileLinkFormat() const { return _fileLinkFormat; }
+    int fileLinkText() const { return _fileLinkText; }
+    int popUpFileLinkMenu(FileLinkMenu menu);
 
     // Zoom, columns, styles, templates and the pane buttons (DocumentWindow+Commands.cpp).
     // The zoom after `current` for a click with the modifier flags: Shift 1.0, Option the next
@@ -545,6 +551,7 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
+    void buildFileLinkMenus();
     // The preferences confirmed in the Preferences window and the redraws it asks for.
     void observePreferences();
     void preferencesDidChange(const Ref<Dictionary>& changedGroups);
@@ -670,6 +677,10 @@ private:
     std::function<void(QMenu*)> _contextMenuPresenter;
     std::vector<std::function<void(QMenu*, const QString&)>> _contextMenuExtensions;
     QMenu* _zoomMenu = nullptr; // a child
+    QMenu* CMENU_fileLinkAppearance = nullptr; // a child
+    QMenu* CMENU_fileLinkText = nullptr; // a child
+    int _fileLinkFormat = 0;
+    int _fileLinkText = 0;
     SelectionInfoWindow* WIN_selection_info = nullptr; // a child
 
     Ref<Array> _pendingPaneInfos;

@@ -1,5 +1,7 @@
 #include "document_window/WindowCommandCatalogue.h"
 
+#include "controller/SortTags.h"
+
 #include <algorithm>
 
 namespace ziv {
@@ -49,6 +51,8 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Swap Fields\u2026", "swapTwoFields:", 1}, {"Swap Fields of All Items\u2026", "swapTwoFields:", 0},
                 {"Swap Selected Fields", "swapSelectedFields:"},
                 {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
+                {"Clone/Unclone", "makeCloneSelectedItems:"},
+                {"Clones Share", nullptr, 0, QKeySequence::UnknownKey, "Clones Share"},
                 {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
                 {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},
                 {"Connect (Two-Way)", "connectSelectedObjects:", 3}, {"Connect\u2026", "enterLinkDescription:"},
@@ -59,7 +63,8 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Start New Page", "pageBreakSelectedItems:"}, {"Show Attributes", "setShowAttributesToSelectedItems:"},
                 {"Color Label", nullptr, 0, QKeySequence::UnknownKey, "Color Label"},
                 {"Labeling", nullptr, 0, QKeySequence::UnknownKey, "Labeling"}, {nullptr, nullptr},
-                {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"},
+                {"Sort", "sortItems:", kSortInDocumentOrder}, {"Sort with Options\u2026", "sortItemsWithOptions:"},
+                {"Switch to Descending Order", "toggleSortOrder:"},
                 {"Cancel Automatic Sort", "cancelAutomaticSortChildren:"}}},
         {"View",
             {{"Expand", "expandSelectedItems:"}, {"Collapse", "collapseSelectedItems:"},
@@ -161,7 +166,8 @@ const std::vector<FilledSubmenu>& windowFilledSubmenus()
         {"Custom Border", "setCustomBorderStyleFromMenu:"}, {"Border Color", "setBorderColorFromMenu:"},
         {"Custom Columns", "toggleCustomColumn:"}, {"Color Label", "selectLabel:"},
         {"Labeling", "setNumberingStyle:"}, {"Expand To", "showNthLevel:"},
-        {"Expand Cursor Item To", "showNthLevelFromCurrent:"}, {"Field Type", "changeFieldType:"}};
+        {"Expand Cursor Item To", "showNthLevelFromCurrent:"}, {"Field Type", "changeFieldType:"},
+        {"Clones Share", "setClonedAttribute:"}};
     return submenus;
 }
 

@@ -52,4 +52,9 @@ void WindowFieldEditorHost::fieldEditorFrameDidChange()
     _window->documentController().textFrameDidChange();
 }
 
+int WindowFieldEditorHost::popUpFileLinkMenu(FileLinkMenu menu)
+{
+    return _window->popUpFileLinkMenu(menu);
+}
+
 } // namespace ziv

@@ -19,6 +19,7 @@ public:
     bool isSavingDocument() const override;
     void openDocument(const QString& path) override;
     void fieldEditorFrameDidChange() override;
+    int popUpFileLinkMenu(FileLinkMenu menu) override;
 
 private:
     DocumentWindow* _window; // not owned

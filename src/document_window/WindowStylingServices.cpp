@@ -86,6 +86,13 @@ bool WindowStylingServices::windowFrameInitFlag() const
     return _window ? _window->windowFrameInitFlag() : true;
 }
 
+// Without this the opacity slider stored the value and the window stayed as it was.
+void WindowStylingServices::setWindowAlphaValue(double alpha)
+{
+    if (_window)
+        _window->setWindowOpacity(alpha);
+}
+
 WindowStylingServices::PaletteHooks& WindowStylingServices::paletteHooks()
 {
     static PaletteHooks hooks;

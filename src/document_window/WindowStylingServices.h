@@ -24,6 +24,7 @@ public:
     void showDocumentStylesheet() override;
     void updateStyleSheetPanelEditor() override;
     bool windowFrameInitFlag() const override;
+    void setWindowAlphaValue(double alpha) override;
     bool isInformationPaletteVisible() const override;
     void openDocumentPropertiesPanel() override;
     std::optional<SortSheetChoice> runSortConfigurator(

@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
@@ -308,8 +309,10 @@ void WindowToolbar::buildViews()
     SLDR_window_opacity->setRange(20, 100);
     SLDR_window_opacity->setValue(100);
     SLDR_window_opacity->setFixedWidth(90);
-    connect(SLDR_window_opacity, &QSlider::valueChanged, this,
-        [this](int value) { _window->documentController().setWindowOpacity(value / 100.0); });
+    setSenderAction(SLDR_window_opacity, QStringLiteral("setWindowOpacity:"));
+    connect(SLDR_window_opacity, &QSlider::valueChanged, this, [this] {
+        ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("setWindowOpacity:"), _window, SLDR_window_opacity);
+    });
     VIEW_window_opacity = row(home, QStringLiteral("VIEW_window_opacity"), {SLDR_window_opacity});
 
     QToolButton* zoomEditor
@@ -500,6 +503,14 @@ void WindowToolbar::chooseBoxStyle(const Ref<Dictionary>& style)
     updateButtonImageForBoxStyle();
     ActionDispatcher::sharedDispatcher().sendAction(
         QStringLiteral("toolbar_changeBoxStyle:"), _window, BTN_borderline);
+}
+
+void WindowToolbar::showWindowOpacity(double opacity)
+{
+    if (!SLDR_window_opacity)
+        return;
+    const QSignalBlocker blocker(SLDR_window_opacity);
+    SLDR_window_opacity->setValue(int(std::lround(opacity * 100)));
 }
 
 } // namespace ziv

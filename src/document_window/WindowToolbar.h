@@ -68,6 +68,8 @@ public:
     void setIconForTextBackgroundColor(const Ref<Color>& color);
     void setIconForBackgroundColor(const Ref<Color>& color);
     void updateButtonImageForBoxStyle();
+    // The opacity slider shows the window's opacity (1.0 for opaque) without sending it back.
+    void showWindowOpacity(double opacity);
     const Ref<Color>& textForegroundColor() const { return _toolbar_fgColor; }
     const Ref<Color>& textBackgroundColor() const { return _toolbar_bgColor; }
     const Ref<Color>& backgroundColor() const { return _toolbar_nt_bgColor; }

@@ -454,7 +454,10 @@ void InformationPalette::doUpdateEditorForSelectedItem(DocumentWindow* document)
         return;
     FlushDisabled flush(this);
     ControllerItem* item = document->documentController().itemAtCursor();
-    if (isPaneShowing(ItemInfo)) {
+    // An edit ended by the cursor leaving the item changes the counts with no outline change.
+    if (isPaneShowing(Properties)) {
+        updateTotals(document);
+    } else if (isPaneShowing(ItemInfo)) {
         if (item)
             updateItemInfo(document, false);
     } else if (isPaneShowing(FieldsStatistics)) {

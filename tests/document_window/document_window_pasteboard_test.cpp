@@ -51,14 +51,23 @@ void selectWholeItem(DocumentWindow& window, const QString& text)
     controller.setCursoredItemPointer(item->pointerDictionary(), false);
 }
 
-TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
-{
-    if (!QGuiApplication::clipboard())
-        GTEST_SKIP() << "no clipboard";
+// A shown window of three items, for the tests that need the clipboard.
+class ClipboardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QGuiApplication::clipboard())
+            GTEST_SKIP() << "no clipboard";
+        ASSERT_TRUE(open.opened);
+        showActive(open);
+    }
     QTemporaryDir dir;
-    OpenWindow open(writePackage(dir.path(), 3));
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    OpenWindow open {writePackage(dir.path(), 3)};
+};
+
+TEST_F(ClipboardWindowTest, EditKeysOnSelectedItemsCopyAndPasteThem)
+{
+    DocumentWindow& window = *open.window;
     ControllerDocument& controller = window.documentController();
     auto selectWhole = [&](const QString& text) { selectWholeItem(window, text); };
     QUR_eventPathTextView* keys = window.eventPathTextView();
@@ -134,14 +143,9 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
 
 // Items another program (or another instance of this one) put on the clipboard after our copy
 // are what a paste gives, not the records this program kept of its own copy.
-TEST(DocumentWindowPasteboard, ItemsCopiedElsewhereAfterOurCopyAreWhatIsPasted)
+TEST_F(ClipboardWindowTest, ItemsCopiedElsewhereAfterOurCopyAreWhatIsPasted)
 {
-    if (!QGuiApplication::clipboard())
-        GTEST_SKIP() << "no clipboard";
-    QTemporaryDir dir;
-    OpenWindow open(writePackage(dir.path(), 3));
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    DocumentWindow& window = *open.window;
     selectWholeItem(window, QStringLiteral("item 1"));
     ASSERT_TRUE(window.performAction(QStringLiteral("copy:")));
     selectWholeItem(window, QStringLiteral("item 2"));

@@ -7,12 +7,15 @@
 
 #include "controller/PasteboardDecoders.h"
 #include "model/CloneItem.h"
+#include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/UserDefaults.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
 #include "platform/values/Archiver.h"
 #include "controller/CopiedText.h"
+#include "views/editor/FieldEditorHost.h"
 #include "views/editor/FileDropLimits.h"
 #include "views/editor/YX_textView.h"
 #include "views/outline/OutlineViewItemCell.h"
@@ -29,7 +32,9 @@
 #include <QFileInfo>
 #include <QDrag>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -473,16 +478,24 @@ TEST(DragAndDrop, TextDraggedFromTheFieldEditorMovesWithinTheWindowAndIsCopiedWi
     }
 }
 
+// A file of `contents` written at `path` and offered by `data` as dragged; false when it could not
+// be written.
+bool offerFile(QMimeData& data, const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    data.setUrls({QUrl::fromLocalFile(path)});
+    return true;
+}
+
 TEST(DragAndDrop, FilesAnswerTheLinkOperationAndTheirLinksAreSelected)
 {
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("notes.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("inside");
-    file.close();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(offerFile(data, path, "inside"));
     // A drag offering only copying links the files (the preference's default keeps it so);
     // otherwise they go in as attachments. Either way the drag is answered as a link.
     struct Case {
@@ -720,12 +733,8 @@ TEST(DragAndDrop, FilesDroppedOnTheFieldEditorAreLinkedWhenOnlyCopyingIsOfferedE
     TreeWindow t(FlatRows);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("readme.TXT"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("contents");
-    file.close();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(offerFile(data, path, "contents"));
     ControllerDocument& controller = t.window().documentController();
     controller.changeActiveTextTo(t["b"], FieldText, false);
     YX_textView* editor = t.window().fieldEditor();
@@ -753,6 +762,85 @@ TEST(DragAndDrop, FilesDroppedOnTheFieldEditorAreLinkedWhenOnlyCopyingIsOfferedE
         EXPECT_FALSE(text->attributeAtIndex(QStringLiteral("YX file info"), 0).isNil())
             << text->description().toStdString();
     }
+}
+
+// Where the preferences leave it to each drop, the document's own menus ask: how the link looks,
+// and whether a text file is read in. The option chosen is the document's setting afterwards; a
+// menu closed without a choice links nothing.
+TEST(DragAndDrop, TheDocumentsFileLinkMenusDecideHowDroppedFilesGoIn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.plist")));
+    model_defaults::setUserDefaults(&defaults);
+    defaults.setInteger(-1, QStringLiteral("global.fileLinkFormat"));
+    defaults.setInteger(2, QStringLiteral("global.linkFileTextMode"));
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QMimeData data;
+    ASSERT_TRUE(offerFile(data, path, "contents"));
+    {
+        TreeWindow t(FlatRows);
+        DocumentWindow& window = t.window();
+        window.documentController().changeActiveTextTo(t["b"], FieldText, false);
+        YX_textView* editor = window.fieldEditor();
+        ASSERT_EQ(editor->editingItem(), t["b"]);
+        const QPoint at = editor->cursorRect().center();
+        struct Case {
+            Qt::DropActions offered; // copying alone links, else the file is inserted
+            FileLinkMenu menu;
+            int tag; // the option chosen; -1: the menu is closed with Escape
+            QString textAfter; // the whole text for a link; read in, or empty for an attachment
+            int settingAfter;
+        };
+        const Case cases[] = {
+            {Qt::CopyAction, FileLinkMenu::Appearance, 1, QStringLiteral("notes.txt\n"), 1},
+            {Qt::CopyAction, FileLinkMenu::Appearance, 0, path + QStringLiteral("\n"), 0},
+            {Qt::CopyAction, FileLinkMenu::Appearance, -1, QString(), 0},
+            {Qt::CopyAction | Qt::MoveAction, FileLinkMenu::Text, 1, QStringLiteral("contents"), 1},
+            {Qt::CopyAction | Qt::MoveAction, FileLinkMenu::Text, 0, QString(), 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(c.menu) << " option " << c.tag);
+            editor->selectAll();
+            editor->textCursor().removeSelectedText();
+            QMenu* menu = window.fileLinkMenu(c.menu);
+            ASSERT_NE(menu, nullptr);
+            // The user's choice, made with the keys once the menu shows.
+            bool chosen = false;
+            QTimer choice;
+            QObject::connect(&choice, &QTimer::timeout, [&] {
+                if (chosen || !menu->isVisible())
+                    return;
+                chosen = true;
+                if (c.tag < 0) {
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                    return;
+                }
+                for (QAction* item : menu->actions())
+                    if (menuItemTag(item) == c.tag)
+                        menu->setActiveAction(item);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            choice.start(10);
+            QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(editor->viewport(), &enter);
+            QDragMoveEvent move(at, c.offered, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(editor->viewport(), &move);
+            QDropEvent drop(QPointF(at), c.offered, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(editor->viewport(), &drop);
+            choice.stop();
+            EXPECT_TRUE(chosen) << "the menu showed";
+            const Ref<AttributedString> text = editor->textStorage();
+            if (c.menu == FileLinkMenu::Appearance)
+                EXPECT_EQ(text->string(), c.textAfter);
+            else if (!c.textAfter.isEmpty())
+                EXPECT_TRUE(text->string().contains(c.textAfter)) << text->string().toStdString();
+            else
+                EXPECT_FALSE(text->attributeAtIndex(QStringLiteral("YX file info"), 0).isNil()) << "an attachment";
+            EXPECT_EQ(c.menu == FileLinkMenu::Appearance ? window.fileLinkFormat() : window.fileLinkText(),
+                c.settingAfter);
+        }
+    }
+    model_defaults::setUserDefaults(nullptr);
 }
 
 // The pane kept the last drag's mode and source document, so a later drop of our item type from

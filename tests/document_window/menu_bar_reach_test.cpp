@@ -3,6 +3,7 @@
 // shows the check of what it toggles, and does its work.
 #include "window_test_support.h"
 
+#include "controller/SortTags.h"
 #include "model/Outline.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "platform/actions/MenuItem.h"
@@ -130,12 +131,135 @@ TEST_F(MenuBarReachTest, SortIsOfferedOnlyWhereItReorders)
     const QStringList menu {QStringLiteral("Item")};
     // A lone child has no sibling to be sorted with; "alpha" has "delta".
     selectWhole("beta");
-    EXPECT_FALSE(showEntry(window(), menu, "sortItems:").enabled);
+    EXPECT_FALSE(showEntry(window(), menu, "sortItems:", kSortInDocumentOrder).enabled);
     selectWhole("alpha");
-    EXPECT_TRUE(showEntry(window(), menu, "sortItems:").enabled);
+    EXPECT_TRUE(showEntry(window(), menu, "sortItems:", kSortInDocumentOrder).enabled);
     window().attributes()->setObject(Value(true), QStringLiteral("document.is_locked"));
-    EXPECT_FALSE(showEntry(window(), menu, "sortItems:").enabled);
+    EXPECT_FALSE(showEntry(window(), menu, "sortItems:", kSortInDocumentOrder).enabled);
     window().attributes()->setObject(Value(false), QStringLiteral("document.is_locked"));
+}
+
+// Switching the order retitles the entry and turns the plain Sort around; Undo switches back.
+TEST_F(MenuBarReachTest, SwitchingTheSortOrderDecidesHowSortOrdersTheItems)
+{
+    const QStringList menu {QStringLiteral("Item")};
+    const char* toggle = "toggleSortOrder:";
+    const QString key = QStringLiteral("document.sort_descending");
+    // Siblings "alpha" and "delta" under the top item.
+    const auto order = [this] {
+        const ControllerItem* first = item("alpha")->upper() ? item("delta") : item("alpha");
+        return QString::fromLatin1(first == item("alpha") ? "alpha first" : "delta first");
+    };
+    struct Step {
+        const char* titleBefore;
+        bool descendingAfter;
+        const char* sortedAfter;
+    };
+    for (const Step& step : {Step {"Switch to Descending Order", true, "delta first"},
+             Step {"Switch to Ascending Order", false, "alpha first"}}) {
+        SCOPED_TRACE(step.titleBefore);
+        const Shown shown = showEntry(window(), menu, toggle);
+        ASSERT_TRUE(shown.enabled);
+        EXPECT_EQ(shown.title, QString::fromLatin1(step.titleBefore));
+        ASSERT_TRUE(choose(window(), menu, toggle));
+        EXPECT_EQ(window().attributes()->objectForKey(key).toBool(), step.descendingAfter);
+        selectWhole("alpha");
+        ASSERT_TRUE(choose(window(), menu, "sortItems:", kSortInDocumentOrder));
+        QApplication::processEvents();
+        EXPECT_EQ(order(), QString::fromLatin1(step.sortedAfter));
+    }
+    // One Undo takes a switch back.
+    ASSERT_TRUE(choose(window(), menu, toggle));
+    ASSERT_TRUE(window().attributes()->objectForKey(key).toBool());
+    window().undoManager()->undo();
+    EXPECT_FALSE(window().attributes()->objectForKey(key).toBool());
+    EXPECT_EQ(showEntry(window(), menu, toggle).title, QStringLiteral("Switch to Descending Order"));
+    window().attributes()->setObject(Value(true), QStringLiteral("document.is_locked"));
+    EXPECT_FALSE(showEntry(window(), menu, toggle).enabled) << "in a locked document";
+    window().attributes()->setObject(Value(false), QStringLiteral("document.is_locked"));
+}
+
+// The combined entry clones what is not a clone and unclones what is; nothing selected, nothing to do.
+TEST_F(MenuBarReachTest, CloneUncloneClonesOrUnclonesAsItsTitleSays)
+{
+    const QStringList menu {QStringLiteral("Item")};
+    const char* combined = "makeCloneSelectedItems:";
+    const auto count = [this] { return window().outlinerDocument().document().outline().items().size(); };
+    controller().deselectAllObjects();
+    controller().setCursoredItemPointer(nullptr, false);
+    QApplication::processEvents();
+    EXPECT_FALSE(showEntry(window(), menu, combined).enabled) << "with nothing selected";
+    const size_t before = count();
+    selectWhole("alpha");
+    Shown shown = showEntry(window(), menu, combined);
+    ASSERT_TRUE(shown.enabled);
+    EXPECT_EQ(shown.title, QStringLiteral("Clone"));
+    ASSERT_TRUE(choose(window(), menu, combined));
+    QApplication::processEvents();
+    EXPECT_EQ(count(), before + 3) << "alpha with its family";
+    EXPECT_TRUE(item("alpha")->isCloned());
+    window().undoManager()->undo();
+    EXPECT_EQ(count(), before);
+    window().undoManager()->redo();
+    EXPECT_EQ(count(), before + 3);
+    selectWhole("alpha");
+    shown = showEntry(window(), menu, combined);
+    EXPECT_EQ(shown.title, QStringLiteral("Unclone"));
+    ASSERT_TRUE(choose(window(), menu, combined));
+    QApplication::processEvents();
+    EXPECT_FALSE(item("alpha")->isCloned());
+    EXPECT_EQ(count(), before + 3) << "unclone keeps the copy";
+    window().undoManager()->undo();
+    EXPECT_TRUE(item("alpha")->isCloned());
+}
+
+// Which attributes the clones of the selection share: off, on or mixed over its cloned roots, and
+// a choice makes all share unless all already do.
+TEST_F(MenuBarReachTest, ClonesShareShowsAndSetsWhatTheSelectedClonesShare)
+{
+    const QStringList share {QStringLiteral("Item"), QStringLiteral("Clones Share")};
+    const char* set = "setClonedAttribute:";
+    const auto selectItems = [this](const std::vector<ControllerItem*>& items) {
+        Ref<Array> selection = Array::create();
+        for (ControllerItem* each : items) {
+            Ref<Dictionary> pointer = each->pointerDictionary();
+            pointer->setObject(FieldItem, PointerField);
+            selection->addObject(pointer);
+        }
+        putCursorOn(window(), items.front());
+        controller().setSelectedObjectsWithUndo(selection);
+        QApplication::processEvents();
+    };
+    selectWhole("alpha");
+    for (const int tag : {0, 102})
+        EXPECT_FALSE(showEntry(window(), share, set, tag).enabled) << "no clone selected, tag " << tag;
+    controller().cloneSelectedItems();
+    QApplication::processEvents();
+    ControllerItem* original = item("alpha");
+    auto* copy = static_cast<ControllerItem*>(original->lower());
+    ASSERT_TRUE(copy && copy->isCloned());
+    struct Step {
+        std::vector<ControllerItem*> selected;
+        int stateBefore; // 1 on, 0 off, -1 mixed
+        bool sharesAfter; // for the original
+    };
+    const Step steps[] = {{{original}, 1, false}, {{original, copy}, -1, true}, {{original, copy}, 1, false},
+        {{original, copy}, 0, true}};
+    for (const int tag : {102, 0}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "tag " << tag << " state before " << step.stateBefore);
+            selectItems(step.selected);
+            QMenu* menu = openMenuPath(window(), share);
+            QAction* entry = menu ? entryOf(menu, QString::fromLatin1(set), tag) : nullptr;
+            ASSERT_NE(entry, nullptr);
+            EXPECT_TRUE(entry->isEnabled());
+            EXPECT_EQ(menuItemState(entry), step.stateBefore);
+            closeMenus();
+            ASSERT_TRUE(choose(window(), share, set, tag));
+            QApplication::processEvents();
+            EXPECT_EQ(tag == 102 ? original->cloneCheckedState() : original->cloneStylesheets(), step.sharesAfter);
+        }
+    }
 }
 
 // The item commands that the bars mirror, each reached from the menu bar on "alpha" selected whole:

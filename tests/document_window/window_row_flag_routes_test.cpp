@@ -146,6 +146,55 @@ void appendLongFamilyRows(
     }
 }
 
+// Rows, collapsed families and items with checkboxes, as writeTree takes them.
+struct TreeRows {
+    std::vector<std::pair<QString, int>> rows;
+    QStringList collapsed;
+    QStringList checkboxes;
+};
+
+// `count` attribute rows appended under `owner`, numbered on from `made`.
+void appendAttributeRows(DocumentWindow& window, ControllerItem* owner, int count, int& made)
+{
+    Document& document = window.outlinerDocument().document();
+    for (int i = 0; i < count; ++i) {
+        Ref<OutlineItem> attribute = document.newItem();
+        attribute->configureWithDictionary(nullptr);
+        setText(attribute.get(), QStringLiteral("attribute %1").arg(++made));
+        if (OutlineItem* last = owner->attribute()) {
+            while (last->lower())
+                last = last->lower();
+            last->insertLowerItem(attribute.get());
+        } else {
+            owner->insertAttributeItem(attribute.get());
+        }
+        document.outline().addItem(attribute.get(), false, true);
+    }
+}
+
+// The tree written and opened, given by `dress` what rows alone cannot have, the rows named
+// `noted` given notes shown inline, and saved: its path, or empty when a step failed.
+QString writeDressedTree(const QString& folder, const TreeRows& tree, std::initializer_list<const char*> noted,
+    const std::function<void(DocumentWindow&)>& dress)
+{
+    const QString path = writeTree(folder, tree.rows, tree.collapsed, tree.checkboxes);
+    if (path.isEmpty())
+        return {};
+    OpenWindow making(path);
+    if (!making.opened)
+        return {};
+    DocumentWindow& window = *making.window;
+    dress(window);
+    for (const char* name : noted)
+        setFieldText(itemNamed(window, QString::fromLatin1(name)), FieldComment,
+            QStringLiteral("a note of some length for ") + QString::fromLatin1(name));
+    window.outlinerDocument().document().setAttribute(Value(1), QStringLiteral("comment.display_mode"));
+    DocumentError error;
+    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        return {};
+    return path;
+}
+
 // Families nested collapsed and open, checkboxes given by item, attribute rows shown under an
 // item and hidden under another, inline notes; "apple" and "pie" words for a filter. With a long
 // family, also a collapsed family "pie long" of more rows than a pane shows: numbered labels,
@@ -164,48 +213,23 @@ QString writeMixedTree(const QString& folder, bool withLongFamily = false)
         appendLongFamilyRows(rows, collapsed, checkboxes, 90);
         rows.push_back({QStringLiteral("pie e"), 1});
     }
-    const QString path = writeTree(folder, rows, collapsed, checkboxes);
-    if (path.isEmpty())
-        return {};
-    OpenWindow making(path);
-    if (!making.opened)
-        return {};
-    DocumentWindow& window = *making.window;
-    Document& document = window.outlinerDocument().document();
-    // Attribute rows: shown under "pie a1" and "apple c", kept hidden under "apple a2".
-    int made = 0;
-    for (const char* owner : {"pie a1", "apple a2", "apple c"}) {
-        ControllerItem* item = itemNamed(window, QString::fromLatin1(owner));
-        for (int i = 0; i < 2; ++i) {
-            Ref<OutlineItem> attribute = document.newItem();
-            attribute->configureWithDictionary(nullptr);
-            setText(attribute.get(), QStringLiteral("attribute %1").arg(++made));
-            if (OutlineItem* last = item->attribute()) {
-                while (last->lower())
-                    last = last->lower();
-                last->insertLowerItem(attribute.get());
-            } else {
-                item->insertAttributeItem(attribute.get());
+    return writeDressedTree(folder, {rows, collapsed, checkboxes}, {"apple a1x", "pie b2", "apple c1x"},
+        [withLongFamily](DocumentWindow& window) {
+            // Attribute rows: shown under "pie a1" and "apple c", kept hidden under "apple a2".
+            int made = 0;
+            for (const char* owner : {"pie a1", "apple a2", "apple c"}) {
+                ControllerItem* item = itemNamed(window, QString::fromLatin1(owner));
+                appendAttributeRows(window, item, 2, made);
+                item->setBool(std::string(owner) != "apple a2", QStringLiteral("show attributes"), FieldItem);
             }
-            document.outline().addItem(attribute.get(), false, true);
-        }
-        item->setBool(std::string(owner) != "apple a2", QStringLiteral("show attributes"), FieldItem);
-    }
-    for (const char* noted : {"apple a1x", "pie b2", "apple c1x"})
-        setFieldText(itemNamed(window, QString::fromLatin1(noted)), FieldComment,
-            QStringLiteral("a note of some length for ") + QString::fromLatin1(noted));
-    document.setAttribute(Value(1), QStringLiteral("comment.display_mode"));
-    if (withLongFamily) {
-        styleLabelsOf(window, itemNamed(window, QStringLiteral("apple long 0")), listRule(2, 0, 99));
-        styleField(window, itemNamed(window, QStringLiteral("apple long 6")), FieldItem,
-            Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},
-                {QStringLiteral("value"), 2.0}, {QStringLiteral("origin"), -1}, {QStringLiteral("level from"), 0},
-                {QStringLiteral("level to"), 0}}));
-    }
-    DocumentError error;
-    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
-        return {};
-    return path;
+            if (withLongFamily) {
+                styleLabelsOf(window, itemNamed(window, QStringLiteral("apple long 0")), listRule(2, 0, 99));
+                styleField(window, itemNamed(window, QStringLiteral("apple long 6")), FieldItem,
+                    Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},
+                        {QStringLiteral("value"), 2.0}, {QStringLiteral("origin"), -1},
+                        {QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 0}}));
+            }
+        });
 }
 
 void setRowFlagRoute(bool quick)
@@ -291,35 +315,14 @@ QString writeKeptFamilyTree(const QString& folder)
     QStringList checkboxes {"pie a1"};
     appendLongFamilyRows(rows, collapsed, checkboxes, 120);
     rows.push_back({QStringLiteral("pie e"), 1});
-    const QString path = writeTree(folder, rows, collapsed, checkboxes);
-    if (path.isEmpty())
-        return {};
-    OpenWindow making(path);
-    if (!making.opened)
-        return {};
-    DocumentWindow& window = *making.window;
-    Document& document = window.outlinerDocument().document();
-    ControllerItem* owner = itemNamed(window, QStringLiteral("pie long 40"));
-    for (int i = 0; i < 2; ++i) {
-        Ref<OutlineItem> attribute = document.newItem();
-        attribute->configureWithDictionary(nullptr);
-        setText(attribute.get(), QStringLiteral("attribute %1").arg(i + 1));
-        if (OutlineItem* last = owner->attribute())
-            last->insertLowerItem(attribute.get());
-        else
-            owner->insertAttributeItem(attribute.get());
-        document.outline().addItem(attribute.get(), false, true);
-    }
-    owner->setBool(true, QStringLiteral("show attributes"), FieldItem);
-    for (const char* noted : {"apple long 3", "pie long 41", "pie long 110"})
-        setFieldText(itemNamed(window, QString::fromLatin1(noted)), FieldComment,
-            QStringLiteral("a note of some length for ") + QString::fromLatin1(noted));
-    document.setAttribute(Value(1), QStringLiteral("comment.display_mode"));
-    styleLabelsOf(window, itemNamed(window, QStringLiteral("apple long 0")), listRule(2, 0, 99));
-    DocumentError error;
-    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
-        return {};
-    return path;
+    return writeDressedTree(folder, {rows, collapsed, checkboxes}, {"apple long 3", "pie long 41", "pie long 110"},
+        [](DocumentWindow& window) {
+            int made = 0;
+            ControllerItem* owner = itemNamed(window, QStringLiteral("pie long 40"));
+            appendAttributeRows(window, owner, 2, made);
+            owner->setBool(true, QStringLiteral("show attributes"), FieldItem);
+            styleLabelsOf(window, itemNamed(window, QStringLiteral("apple long 0")), listRule(2, 0, 99));
+        });
 }
 
 

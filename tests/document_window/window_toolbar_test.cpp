@@ -12,6 +12,7 @@
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QSlider>
 
 namespace ziv::test {
 namespace {
@@ -299,6 +300,36 @@ TEST(WindowToolbar, ZoomEntriesFollowTheScaleInPerCent)
     for (const Case& c : cases)
         EXPECT_EQ(WindowToolbar::zoomEntryForScale(tags, c.scale), c.index) << c.scale;
     EXPECT_EQ(WindowToolbar::zoomEntryForScale({50, 100}, 0.9), -1);
+}
+
+// The slider opens at the document's opacity (it showed fully opaque whatever the document said),
+// and moving it with the keys changes the window's opacity, not only the stored number.
+TEST(WindowToolbar, TheOpacitySliderShowsAndSetsTheWindowsOpacity)
+{
+    QTemporaryDir dir;
+    const QString key = QStringLiteral("window.opacity");
+    OpenWindow open(writePackage(dir.path(), 3, Dictionary::create({{key, Value(0.5)}})));
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    WindowToolbar& toolbar = window.windowToolbar();
+    toolbar.setItemIdentifiers({id("WindowOpacityToolbarItemIdentifier")});
+    QApplication::processEvents();
+    auto* slider = window.findChild<QSlider*>(QStringLiteral("SLDR_window_opacity"));
+    ASSERT_TRUE(slider && slider->isVisible());
+    EXPECT_EQ(slider->value(), 50);
+    EXPECT_NEAR(window.windowOpacity(), 0.5, 0.01);
+    struct Step {
+        Qt::Key key;
+        double opacity;
+    };
+    slider->setFocus();
+    for (const Step step : {Step {Qt::Key_PageUp, 0.6}, Step {Qt::Key_End, 1.0}, Step {Qt::Key_Home, 0.2}}) {
+        QTest::keyClick(slider, step.key);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(window.attributes()->objectForKey(key).toDouble(), step.opacity);
+        EXPECT_NEAR(window.windowOpacity(), step.opacity, 0.01);
+    }
+    toolbar.setItemIdentifiers(toolbarDefaultItemIdentifiers());
 }
 
 TEST(WindowToolbar, CustomisationIsRefusedWhileTheToolbarIsHidden)

@@ -193,7 +193,7 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
     // The user's items "item 0" to "item 2" hold 18 characters and 6 words; the hidden top item's
     // own text is none of theirs. Each case types " more" into the last item and ends the editing
     // as a user does.
-    enum class End { Return, ClickOnAnotherItem, SelectItemAtCursor };
+    enum class End { Return, ClickOnAnotherItem, SelectItemAtCursor, ClickBelowTheRows };
     const struct {
         const char* name;
         End end;
@@ -202,6 +202,7 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
     } cases[] = {{"ended by Return", End::Return, false, false},
         {"ended by a click on another item", End::ClickOnAnotherItem, false, false},
         {"ended by Select Item at Cursor", End::SelectItemAtCursor, false, false},
+        {"ended by a click on the empty area below the rows", End::ClickBelowTheRows, false, false},
         {"typed slowly, the palette refreshing between the keys", End::Return, true, false},
         {"saved while typing, then ended by Return", End::Return, false, true}};
     for (const auto& c : cases) {
@@ -245,6 +246,18 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
         case End::SelectItemAtCursor:
             ASSERT_TRUE(f.window().performAction(QStringLiteral("selectItemAtCursor:")));
             break;
+        case End::ClickBelowTheRows: {
+            // The user pauses, so nothing of the typing is left to refresh; then, as the desktop
+            // delivers it, the pointer comes over the empty area and the button goes down and up.
+            ASSERT_TRUE(settleBars(f.window(), &f.palette));
+            f.settle();
+            YX_baseView* pane = f.window().viewController().focusedBaseView();
+            const QPoint below(pane->width() / 2, pane->height() - 20);
+            QTest::mouseMove(pane, below);
+            QTest::mouseClick(pane, Qt::LeftButton, {}, below);
+            QApplication::processEvents();
+            break;
+        }
         }
         ASSERT_TRUE(settleBars(f.window(), &f.palette));
         f.settle();

@@ -16,6 +16,10 @@ namespace ziv {
 class ControllerItem;
 class YX_noteView;
 
+// The document's menus of options for files a text receives: how a link looks, and whether a text
+// file is read in.
+enum class FileLinkMenu { Appearance, Text };
+
 class FieldEditorHost {
 public:
     virtual ~FieldEditorHost() = default;
@@ -46,6 +50,13 @@ public:
     virtual void changeMouseCursor() { }
     // The editor's frame changed height while editing in a pane: the rows below must move.
     virtual void fieldEditorFrameDidChange() { }
+    // Pops the document's menu up at the pointer and answers the option chosen, which the document
+    // keeps as its setting; -1 when the menu closed without a choice.
+    virtual int popUpFileLinkMenu(FileLinkMenu menu)
+    {
+        (void)menu;
+        return -1;
+    }
     // A "_column_tag" field was left with a new text: the item's named styles follow it.
     virtual void setTagString(const QString& text, ControllerItem* item)
     {

@@ -3,6 +3,7 @@
 // inline, text files read in, anything else as an attachment) as the preferences and the drag
 // say.
 #include "views/editor/YX_textView.h"
+#include "views/editor/FieldEditorHost.h"
 
 #include "views/editor/FileDropLimits.h"
 #include "views/editor/MovieFrames.h"
@@ -21,13 +22,11 @@
 #include "toolbox/Strings.h"
 #include "controller/CopiedText.h"
 
-#include <QCursor>
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -145,21 +144,6 @@ QString unreadablePicture(const QString& path)
     return {};
 }
 
-std::function<int()>& YX_textView::fileLinkFormatChooser()
-{
-    static std::function<int()> chooser = [] {
-        QMenu menu;
-        const std::pair<const char*, int> appearances[] = {{"File Name", 1}, {"Icon", 2},
-            {"Icon and Full Path", 3}, {"Icon and File Name", 4}, {"Name (Folder)", 5},
-            {"Icon and Name (Folder)", 6}, {"Full Path", 0}};
-        for (const auto& [title, tag] : appearances)
-            menu.addAction(QString::fromLatin1(title))->setData(tag);
-        QAction* chosen = menu.exec(QCursor::pos());
-        return chosen ? chosen->data().toInt() : -1;
-    };
-    return chooser;
-}
-
 std::function<void(QWidget*, const QString&)>& refusedFileReporter()
 {
     static std::function<void(QWidget*, const QString&)> reporter = [](QWidget* window, const QString& message) {
@@ -171,15 +155,9 @@ std::function<void(QWidget*, const QString&)>& refusedFileReporter()
     return reporter;
 }
 
-std::function<bool()>& YX_textView::fileLinkTextChooser()
+int YX_textView::chooseFileLinkOption(FileLinkMenu menu)
 {
-    static std::function<bool()> chooser = [] {
-        QMenu menu;
-        QAction* contents = menu.addAction(QStringLiteral("Insert Contents"));
-        menu.addAction(QStringLiteral("Insert as Attachment"));
-        return menu.exec(QCursor::pos()) == contents;
-    };
-    return chooser;
+    return _host ? _host->popUpFileLinkMenu(menu) : -1;
 }
 
 bool YX_textView::hasOwnTextOrFiles(const QMimeData* source)
@@ -229,7 +207,7 @@ bool YX_textView::readFileNames(const QStringList& paths)
     int format = defaultInteger("global.fileLinkFormat", 3);
     if (link && format == -1) {
         // Asked once per drop, for all its files.
-        format = fileLinkFormatChooser()();
+        format = chooseFileLinkOption(FileLinkMenu::Appearance);
         if (format < 0)
             return false;
     }
@@ -248,7 +226,7 @@ bool YX_textView::readFileNames(const QStringList& paths)
         } else {
             bool readIn = false;
             if (isTextFileExtension(QFileInfo(path).suffix()))
-                readIn = textMode == 1 || (textMode == 2 && fileLinkTextChooser()());
+                readIn = textMode == 1 || (textMode == 2 && chooseFileLinkOption(FileLinkMenu::Text) == 1);
             const QFileInfo info(path);
             if (const QString refused = tooBigToInsert(path); !refused.isEmpty()) {
                 ADVANCED_LOG("*** not inserted: %@", refused);

@@ -29,6 +29,7 @@ namespace ziv {
 
 class ControllerDocument;
 class FieldEditorHost;
+enum class FileLinkMenu;
 class YX_noteView;
 class FileWrapper;
 
@@ -125,10 +126,9 @@ public:
     // The field text of ours ("ziv copied text pasteboard type") at the selection, with undo;
     // false (nothing inserted) when the data is no such text.
     bool readCopiedText(const QByteArray& data);
-    // The link appearance asked for each drop when the preference says so (-1 when cancelled),
-    // and whether a text file is read in; tests replace them.
-    static std::function<int()>& fileLinkFormatChooser();
-    static std::function<bool()>& fileLinkTextChooser();
+    // The link appearance asked for each drop when the preference says so, and whether a text
+    // file is read in: the option the user chooses from the document's menu, -1 when none.
+    int chooseFileLinkOption(FileLinkMenu menu);
 
     // --- Spelling (YX_textView+Spelling.cpp)
     // Selects the next misspelled word of the field; when there is none after the selection and
