@@ -688,6 +688,11 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
     if (!_pointingItem) {
         if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))
             return;
+        // Empty space under a running edit keeps the edit and its cursor: hiding the cursor alone
+        // left the row drawing its text under the editor's (doubled, it looked bold) and typing
+        // going into an item without a cursor.
+        if (owner && owner->textview() && owner->textview()->editingItem())
+            return;
         if (document->selectedObjects() && document->selectedObjects()->count() > 0)
             document->deselectAllObjects();
         document->hideObjectCursor();
