@@ -286,7 +286,7 @@ TEST(DocumentWindowFaults, UndoingADeletionSelectsTheDeletedItemsAgain)
 
 // A plain click below the rows while an item's text was edited took the cursor away and left the
 // edit running: the row drew its text under the editor's own, doubled a fraction of a pixel
-// apart so that it looked bold, and typing went on into an item without a cursor.
+// apart so that it looked bold, and the keys typed next went to the pane and were lost.
 TEST(DocumentWindowFaults, AClickBelowTheRowsKeepsTheEditAndItsCursor)
 {
     for (const bool split : {false, true}) {
@@ -302,6 +302,7 @@ TEST(DocumentWindowFaults, AClickBelowTheRowsKeepsTheEditAndItsCursor)
         ASSERT_EQ(panes.size(), split ? 2u : 1u);
         ControllerDocument& controller = window.documentController();
         ControllerItem* item = firstItem(window);
+        const QString before = textOf(item);
         QTest::mouseClick(panes.front(), Qt::LeftButton, {}, itemTextPoint(window, item));
         QApplication::processEvents();
         YX_textView* editor = window.fieldEditor();
@@ -314,6 +315,11 @@ TEST(DocumentWindowFaults, AClickBelowTheRowsKeepsTheEditAndItsCursor)
         EXPECT_EQ(controller.itemAtCursor(), item);
         EXPECT_EQ(controller.cursoredField(), FieldText);
         EXPECT_TRUE(editor->isVisible());
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed"));
+        editor->forceStoreCurrentEditingTextToItem();
+        EXPECT_EQ(textOf(item), before + QStringLiteral(" typed"));
     }
 }
 
