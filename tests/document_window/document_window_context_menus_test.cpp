@@ -10,6 +10,7 @@
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/QUR_columnHeaderView.h"
+#include "views/outlineview/QUR_columnView.h"
 
 #include <QClipboard>
 #include <QMenu>
@@ -297,6 +298,58 @@ TEST(WindowContextMenus, ARightPressOnTheEditedTextShowsNoItemMenu)
     QApplication::processEvents();
     EXPECT_TRUE(spy.names.isEmpty()) << spy.names.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(editor->editingItem(), t["item 1"]);
+}
+
+
+// A right click goes through the window as the desktop delivers it: a press, then the context
+// menu event. After an entry of a column title's menu took the title strip away (its last added
+// column hidden or deleted), the event fell through to the window, which opened its own toolbar
+// menu over the outline.
+TEST(WindowContextMenus, AnEntryOfAColumnTitlesMenuLeavesNoOtherMenuOpen)
+{
+    for (const char* action : {"hideSelectedColumn:", "delete:"}) {
+        SCOPED_TRACE(action);
+        QTemporaryDir dir;
+        // The strip shows for two or more columns, as in a new document.
+        OpenWindow open(writePackage(
+            dir.path(), 3, Dictionary::create({{QStringLiteral("document.column_display_mode"), Value(-1)}})));
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        ControllerDocument& c = window.documentController();
+        c.addColumn(0);
+        c.deselectAllColumns();
+        QApplication::processEvents();
+        const QStringList users = c.customColumnIdentifiers();
+        ASSERT_EQ(users.size(), 1);
+        const Ref<Dictionary> column = c.columnManager().columnsDictionary()->dictionaryForKey(users.front());
+        ASSERT_TRUE(column);
+        YX_baseView* pane = firstPaneOf(window);
+        QUR_columnView* holder = window.viewController().paneOf(pane);
+        QUR_columnHeaderView* header = holder ? holder->columnHeaderView() : nullptr;
+        ASSERT_TRUE(header && header->y() >= 0 && header->height() > 0) << "the strip shows";
+        header->endEditColumnTitle(); // the new column's title, as Return leaves it
+        const QPoint title(int(column->doubleForKey(QStringLiteral("location"))
+                               + column->doubleForKey(QStringLiteral("width")) / 2 - header->scrollX()),
+            header->height() / 2);
+
+        MenuSpy spy(window);
+        bool chosen = false;
+        spy.use = [&](QMenu* menu) {
+            QAction* entry = menuEntry(menu, QString::fromLatin1(action));
+            ASSERT_TRUE(entry && entry->isEnabled());
+            entry->trigger();
+            chosen = true;
+        };
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, header->mapTo(&window, title));
+        QApplication::processEvents();
+        EXPECT_TRUE(chosen) << spy.names.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LT(header->y(), 0) << "the strip went with the column";
+        QWidget* popup = QApplication::activePopupWidget();
+        auto* other = qobject_cast<QMenu*>(popup);
+        EXPECT_EQ(popup, nullptr) << (other ? menuTitles(other).join(QLatin1Char('|')).toStdString() : "");
+        if (popup)
+            popup->close();
+    }
 }
 
 } // namespace

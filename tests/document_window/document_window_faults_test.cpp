@@ -282,5 +282,46 @@ TEST(DocumentWindowFaults, UndoingADeletionSelectsTheDeletedItemsAgain)
         }
 }
 
+
+
+// A plain click below the rows while an item's text was edited took the cursor away and left the
+// edit running: the row drew its text under the editor's own, doubled a fraction of a pixel
+// apart so that it looked bold, and the keys typed next went to the pane and were lost.
+TEST(DocumentWindowFaults, AClickBelowTheRowsKeepsTheEditAndItsCursor)
+{
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "in the other pane" : "in the same pane");
+        QTemporaryDir dir;
+        OpenWindow open(writePackage(dir.path(), 4));
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        if (split)
+            window.performAction(QStringLiteral("splitEditor:"));
+        QApplication::processEvents();
+        const std::vector<YX_baseView*> panes = window.viewController().drawingBaseViews();
+        ASSERT_EQ(panes.size(), split ? 2u : 1u);
+        ControllerDocument& controller = window.documentController();
+        ControllerItem* item = firstItem(window);
+        const QString before = textOf(item);
+        QTest::mouseClick(panes.front(), Qt::LeftButton, {}, itemTextPoint(window, item));
+        QApplication::processEvents();
+        YX_textView* editor = window.fieldEditor();
+        ASSERT_EQ(editor->editingItem(), item);
+
+        YX_baseView* clicked = panes.back();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(40, clicked->height() - 8));
+        QApplication::processEvents();
+        EXPECT_EQ(editor->editingItem(), item);
+        EXPECT_EQ(controller.itemAtCursor(), item);
+        EXPECT_EQ(controller.cursoredField(), FieldText);
+        EXPECT_TRUE(editor->isVisible());
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed"));
+        editor->forceStoreCurrentEditingTextToItem();
+        EXPECT_EQ(textOf(item), before + QStringLiteral(" typed"));
+    }
+}
+
 } // namespace
 } // namespace ziv::test

@@ -12,6 +12,7 @@
 #include "views/text/TextDrawingManager.h"
 #include "views/ViewsShared.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -170,6 +171,17 @@ void QUR_columnHeaderView::mousePressEvent(QMouseEvent* event)
         = QRectF(location, 0, column->doubleForKey(ColumnKeyWidth), _columnManager->headerHeight());
     _draggingMode = Moving;
     setCursor(Qt::ClosedHandCursor);
+}
+
+void QUR_columnHeaderView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The right press has shown the column's menu already. Passed on, the event reached the
+    // window at a point mapped through this strip, which an entry may have moved out of sight
+    // (the last added column hidden), and the window opened its toolbar menu there.
+    if (event->reason() == QContextMenuEvent::Mouse)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void QUR_columnHeaderView::mouseMoveEvent(QMouseEvent* event)

@@ -695,6 +695,15 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
     if (!_pointingItem) {
         if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))
             return;
+        // Empty space under a running edit keeps the edit, its cursor and its keyboard: hiding
+        // the cursor alone left the row drawing its text under the editor's (doubled, it looked
+        // bold), and the press had given this pane the keys typed next, which went nowhere.
+        if (owner && owner->textview() && owner->textview()->editingItem()) {
+            if (auto* editor = dynamic_cast<YX_textView*>(owner->textview());
+                editor && editor->isVisible() && !editor->hasFocus())
+                editor->setFocus(Qt::MouseFocusReason);
+            return;
+        }
         if (document->selectedObjects() && document->selectedObjects()->count() > 0)
             document->deselectAllObjects();
         document->hideObjectCursor();
