@@ -202,7 +202,7 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
     } cases[] = {{"ended by Return", End::Return, false, false},
         {"ended by a click on another item", End::ClickOnAnotherItem, false, false},
         {"ended by Select Item at Cursor", End::SelectItemAtCursor, false, false},
-        {"ended by a click on the empty area below the rows", End::ClickBelowTheRows, false, false},
+        {"a click on the empty area below the rows, then Return", End::ClickBelowTheRows, false, false},
         {"typed slowly, the palette refreshing between the keys", End::Return, true, false},
         {"saved while typing, then ended by Return", End::Return, false, true}};
     for (const auto& c : cases) {
@@ -256,6 +256,10 @@ TEST(InformationPalette, TheDocumentTotalsFollowTextTypedIntoAnItem)
             QTest::mouseMove(pane, below);
             QTest::mouseClick(pane, Qt::LeftButton, {}, below);
             QApplication::processEvents();
+            // The click leaves the edit running with the keys (so the totals wait for its end).
+            ASSERT_EQ(editor->editingItem(), item);
+            ASSERT_EQ(QApplication::focusWidget(), editor);
+            QTest::keyClick(editor, Qt::Key_Return);
             break;
         }
         }

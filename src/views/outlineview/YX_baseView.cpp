@@ -507,13 +507,6 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
         return;
     }
     doMouseDown(event, p, clickCount);
-    // The pane takes the keys from the field editor, which loses its edit: without this a click
-    // below the rows left the typed text in the editor, out of the item and of its counts.
-    if (!_pointingItem && event->button() == Qt::LeftButton)
-        if (ControllerDocument* document = _theDocument ? _theDocument->documentController() : nullptr)
-            if (ControllerOwner* owner = document->outlinerDocument();
-                owner && owner->textview() && owner->textview()->editingItem())
-                document->textDidEndEditing();
     const bool deferred = (event->modifiers() & DeferringModifiers)
         || (_theDocument && _theDocument->nsDocument()
             && _theDocument->nsDocument()
