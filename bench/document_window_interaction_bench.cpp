@@ -357,6 +357,28 @@ int run(const QString& path)
     // ZIV_BENCH_TOP_ROUNDS=n toggles it n times instead of 3, for a steadier median on a busy machine.
     const int topRounds = qEnvironmentVariableIsSet("ZIV_BENCH_TOP_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("ZIV_BENCH_TOP_ROUNDS")) : 3;
     toggle(top, "top item", topRounds);
+    // The top item expanded after another family was expanded and collapsed since it collapsed:
+    // nothing is kept of its rows, which are walked again.
+    ControllerItem* other = nullptr;
+    for (OutlineItem* child = top->child(); child && !other; child = child->lower())
+        if (child->child())
+            other = static_cast<ControllerItem*>(child);
+    if (other) {
+        const bool otherWasExpanded = other->boolForKey(QStringLiteral("expand"), FieldItem);
+        controller.selectItemWithID(top->pointerDictionary());
+        QApplication::processEvents();
+        for (int i = 0; i < topRounds; ++i) {
+            timings.time("top item, walked: collapse",
+                [&] { window->performAction(QStringLiteral("collapseSelectedItems:")); });
+            controller.setExpansionState(!otherWasExpanded, {other});
+            controller.setExpansionState(otherWasExpanded, {other});
+            QApplication::processEvents();
+            timings.time("top item, walked: expand",
+                [&] { window->performAction(QStringLiteral("expandSelectedItems:")); });
+        }
+        if (!top->boolForKey(QStringLiteral("expand"), FieldItem))
+            std::printf("top item, walked: the expansion did not follow the commands\n");
+    }
 
     qApp->removeEventFilter(&counter);
     timings.print();

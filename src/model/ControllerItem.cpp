@@ -1,6 +1,7 @@
 #include "model/ControllerItem.h"
-#include "model/GoneRowsKept.h"
 #include "model/CopyRecordData.h"
+#include "model/GoneRowsKept.h"
+#include "platform/services/ParallelWork.h"
 
 #include "model/Document.h"
 #include "model/ModelHooks.h"
@@ -295,6 +296,13 @@ struct GoneRows {
 thread_local GoneRows lastGoneRows;
 // The rows the walk that runs expects, from its first row on (none: it expects nothing).
 thread_local const GoneRows* expectedRows = nullptr;
+// The piece of a family whose walk runs on a helper thread: its first row is linked to the rows
+// of the piece before it, and its last shown child to those after it, once all are listed.
+struct ListedPiece {
+    ControllerItem* lastShown = nullptr; // the last shown child of the family's item
+    bool refused = false; // a row needed more than its kept flags: the piece stopped
+};
+thread_local ListedPiece* listingPiece = nullptr;
 constexpr std::size_t LeastGoneRowsKept = 4096;
 constexpr std::size_t ExpectedRowsAhead = 24;
 
@@ -392,6 +400,20 @@ struct DisplayRowDecisions {
     bool entersChildren;
 };
 
+// A row of a piece listed on a helper thread is decided from its item's flags alone, read in
+// place: a filter's answer reads the compiled stylesheet, which items share.
+bool displayRowDecisionsInPiece(
+    const ControllerItem* item, bool showInvisibleItems, DisplayRowDecisions& decided)
+{
+    DisplayRowFlags flags;
+    if (!readDisplayRowFlags(item, flags) || (flags.filtered && !showInvisibleItems))
+        return false;
+    const bool passesInvisible = showInvisibleItems || !flags.invisible;
+    decided = {passesInvisible, item->attribute() && flags.showAttributes && passesInvisible,
+        item->child() && flags.expand && passesInvisible};
+    return true;
+}
+
 DisplayRowDecisions displayRowDecisionsOf(const ControllerItem* item, bool showInvisibleItems)
 {
     DisplayRowFlags flags;
@@ -439,6 +461,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
     // every row.
     ListedRowsWatcher* const watcher = spliceWatcher;
     const GoneRows* const expected = expectedRows;
+    ListedPiece* const piece = listingPiece;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         // Asked once per item, not once per phase.
@@ -458,7 +481,12 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                     if (watcher)
                         __builtin_prefetch(&links->outlineViewCell);
                 }
-                frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
+                if (!piece) {
+                    frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
+                } else if (!displayRowDecisionsInPiece(item, showInvisibleItems, frame.decided)) {
+                    piece->refused = true;
+                    return;
+                }
             }
             // The first child is fetched while the item's row is linked, when the walk visits it:
             // once a family was marked not shown, the children of its collapsed rows are never
@@ -481,7 +509,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 item->_visibleSerialNumber = int(firstRow + array.size());
                 array.push_back(item);
                 item->setParentStoredDisplayed(frame.parent);
-                if (frame.parent && !frame.sibling)
+                // A piece's first child is linked to the piece before it when both are listed.
+                if (frame.parent && !frame.sibling && !(piece && frame.onStartChain))
                     frame.parent->setChildDisplayed(item);
                 item->setUpperDisplayed(frame.sibling);
                 if (frame.sibling)
@@ -519,7 +548,10 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
             markBranchNotShown(frame.item->child());
         }
         OutlineItem* next = frame.item->lower();
-        if (!next) {
+        if (piece && frame.onStartChain && (!next || next == stopNext)) {
+            piece->lastShown = static_cast<ControllerItem*>(frame.sibling);
+            frames.pop_back();
+        } else if (!next) {
             // The last shown sibling may have been followed by another before a reordering: a
             // stale link would make the displayed chain a cycle.
             if (frame.sibling)
@@ -652,6 +684,100 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     splice.removed = removed;
     splice.inserted = rows.size();
     rows.clear();
+    return splice;
+}
+
+std::optional<ControllerItem::DisplayedSplice> ControllerItem::spliceDisplayedChildrenInPieces(
+    std::vector<ControllerItem*>& array, bool showInvisibleItems, ListedPieces& pieces)
+{
+    const int place = visibleSerialNumber();
+    const size_t count = pieces.starts.size();
+    if (!_isShown || place < 0 || size_t(place) >= array.size() || array[size_t(place)] != this || count == 0
+        || pieces.expectedPlaces.size() != count
+        || (!pieces.watchers.empty() && pieces.watchers.size() != count) || pieces.starts.front() != child()
+        || !entersChildren(showInvisibleItems))
+        return std::nullopt;
+    // Each piece but the first stops before the next one's first child, which must follow it.
+    for (size_t i = 1; i < count; ++i)
+        if (!pieces.starts[i] || pieces.starts[i]->parentStored() != this || !pieces.starts[i]->upper())
+            return std::nullopt;
+    for (OutlineItem* first : pieces.starts)
+        if (!asController(first))
+            return std::nullopt;
+    size_t start = size_t(place) + 1;
+    while (start < array.size() && underItem(array[start], this) == Under::AttributeChain)
+        ++start;
+    if (start < array.size() && underItem(array[start], this) == Under::Children)
+        return std::nullopt;
+    struct Listed {
+        std::vector<ControllerItem*> rows;
+        ListedPiece piece;
+    };
+    std::vector<Listed> listed(count);
+    runPiecesInParallel(count, [&](size_t i) {
+        // The walk's state lives on the thread that walks: a helper may run a piece of its own
+        // while the calling thread runs another.
+        const bool outerMarked = std::exchange(familyMarkedNotShown, true);
+        const std::size_t outerFirstRow = std::exchange(spliceFirstRow, start + pieces.expectedPlaces[i]);
+        ListedRowsWatcher* const outerWatcher
+            = std::exchange(spliceWatcher, pieces.watchers.empty() ? nullptr : pieces.watchers[i]);
+        const GoneRows* const outerExpected = std::exchange(expectedRows, nullptr);
+        ListedPiece* const outerPiece = std::exchange(listingPiece, &listed[i].piece);
+        OutlineItem* const stop = i + 1 < count ? pieces.starts[i + 1]->upper() : nullptr;
+        asController(pieces.starts[i])
+            ->recursiveConstructDisplayedItemsArray(
+                listed[i].rows, this, nullptr, nullptr, stop, showInvisibleItems);
+        listingPiece = outerPiece;
+        expectedRows = outerExpected;
+        spliceWatcher = outerWatcher;
+        spliceFirstRow = outerFirstRow;
+        familyMarkedNotShown = outerMarked;
+    });
+    // A piece that stopped leaves its family to the usual walk, which lists every row again: the
+    // rows the pieces marked shown are marked back, as the family's rows were before.
+    if (std::any_of(listed.begin(), listed.end(), [](const Listed& each) { return each.piece.refused; })) {
+        for (const Listed& each : listed)
+            for (ControllerItem* row : each.rows)
+                row->_isShown = false;
+        return std::nullopt;
+    }
+    // The pieces joined: each one's first child follows the last shown child before it.
+    pieces.places.assign(count, 0);
+    size_t total = 0;
+    ControllerItem* lastShown = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<ControllerItem*>& rows = listed[i].rows;
+        pieces.places[i] = total;
+        if (total != pieces.expectedPlaces[i])
+            for (size_t k = 0; k < rows.size(); ++k)
+                rows[k]->_visibleSerialNumber = int(start + total + k);
+        if (!rows.empty()) {
+            rows.front()->setUpperDisplayed(lastShown);
+            if (lastShown)
+                lastShown->setLowerDisplayed(rows.front());
+            else
+                setChildDisplayed(rows.front());
+            lastShown = listed[i].piece.lastShown;
+        }
+        total += rows.size();
+    }
+    if (lastShown)
+        lastShown->setLowerDisplayed(nullptr);
+    setBottomChildDisplayed(lastShown);
+    array.insert(array.begin() + std::ptrdiff_t(start), total, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        std::copy(listed[i].rows.begin(), listed[i].rows.end(),
+            array.begin() + std::ptrdiff_t(start + pieces.places[i]));
+    // As the walk that expects them would, the rows kept to fetch ahead go, their room kept.
+    if (lastGoneRows.owner == this) {
+        lastGoneRows.owner = nullptr;
+        lastGoneRows.items.clear();
+        lastGoneRows.links.clear();
+    }
+    DisplayedSplice splice;
+    splice.start = start;
+    splice.inserted = total;
+    splice.listedToWatcher = !pieces.watchers.empty();
     return splice;
 }
 

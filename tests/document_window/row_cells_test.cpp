@@ -187,6 +187,10 @@ TEST(RowCells, RowsMadeAtOnceAreLaidOutDrawnAndClickedAsRowsLookedUpOneByOne)
         RouteWindow open(path, quick, setRoute);
         ASSERT_TRUE(open.open->opened);
         open.window().resize(700, 500);
+        // The window's timers (its drawing area brought up to date after it was made up, the
+        // resize settling) fire before the steps: on a busy machine they fell into a step on one
+        // route and not on the other.
+        QTest::qWait(700);
         QApplication::processEvents();
         for (const auto& [name, step] : steps) {
             open.run(step);
@@ -260,6 +264,10 @@ TEST(RowCells, RowsGivenTheirLinksRoomAheadAreListedLaidOutAndClickedAsRowsLinke
         EXPECT_EQ(links_ahead::rowsGivenRoomAhead() - givenBefore,
             quick ? open.window().documentController().displayedItemsArray().size() : 0u);
         open.window().resize(700, 500);
+        // The window's timers (its drawing area brought up to date after it was made up, the
+        // resize settling) fire before the steps: on a busy machine they fell into a step on one
+        // route and not on the other.
+        QTest::qWait(700);
         QApplication::processEvents();
         for (const auto& [name, step] : steps) {
             open.run(step);

@@ -14,6 +14,7 @@
 #include "views/outline/FamilyFrameRuns.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/KeptFamilyFrames.h"
+#include "views/outlineview/ListedPieces.h"
 #include "views/outlineview/ListedRowStacking.h"
 
 #include <QTemporaryDir>
@@ -303,6 +304,7 @@ struct KeptFamilyRoutesRestored {
         kept_family_frames::quickRoute.set(true);
         kept_family_frames::putBackRoute.set(true);
         kept_family_frames::listedCollapseRoute.set(true);
+        listed_pieces::quickRoute.set(true);
     }
 };
 
@@ -739,6 +741,67 @@ TEST(ExpandRoutes, FamilyCollapsedFromWalkedRowsComesBackAsShown)
     expectKeptFamilyStepsSeenAlike(
         path, [](bool on) { kept_family_frames::listedCollapseRoute.set(on); }, steps,
         [] { return kept_family_frames::rowsKeptCollapsedFromList(); }, 8u * 120u, {10, 11});
+}
+
+// A large family walked again because something was laid out since it collapsed, with no link
+// of the outline changed, is listed and stacked in pieces side by side, cut at the children its
+// rows named when they went. A window on that route and one walking the family at once must end
+// every step with the same rows, numbers, displayed links (joined across the pieces), frames
+// and checkboxes: expanded after a family above it was toggled, after a whole layout, after
+// scrolling to its end, with a row in it hidden or a family in it opened behind the window's
+// back while it was collapsed (the pieces after it then start elsewhere than the rows that went
+// said, and rows never stacked leave it to one walk), and with a row moved (a link changed: the
+// rows that went no longer name its children in order).
+TEST(ExpandRoutes, FamilyWalkedInPiecesListsWhatOneWalkLists)
+{
+    QTemporaryDir folder;
+    const QString path = writeKeptFamilyTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    const KeptFamilyRoutesRestored restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto toggleLong = &toggledLongFamily;
+    const auto expandNamed = &expandedNamed;
+    // Collapsed, `between` done, a family above it expanded and collapsed (which forgets the
+    // family kept), expanded.
+    const auto walkedAfter = [toggleLong, expandNamed](Step between) -> Step {
+        return [toggleLong, expandNamed, between](DocumentWindow& window) {
+            toggleLong({false})(window);
+            between(window);
+            expandNamed(true, "apple a")(window);
+            expandNamed(false, "apple a")(window);
+            toggleLong({true})(window);
+        };
+    };
+    const Step nothing = [](DocumentWindow&) {};
+    const auto flagged = [walkedAfter](const char* name, const char* key, bool value) {
+        return walkedAfter([name, key, value](DocumentWindow& window) {
+            itemNamed(window, QString::fromLatin1(name))->setBool(value, QString::fromLatin1(key), FieldItem);
+        });
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"collapsed, a family above toggled, expanded", walkedAfter(nothing)},
+        {"the same again", walkedAfter(nothing)},
+        {"collapsed, laid out again, expanded",
+            [toggleLong](DocumentWindow& window) {
+                toggleLong({false})(window);
+                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+                toggleLong({true})(window);
+            }},
+        {"a row in it hidden behind the window", flagged("apple long 60", "invisible", true)},
+        {"shown again", flagged("apple long 60", "invisible", false)},
+        {"a family in it opened behind the window", flagged("pie long 35", "expand", true)},
+        {"walked once more", walkedAfter(nothing)},
+        {"scrolled to the end, a row far down clicked",
+            [](DocumentWindow& window) { scrollToEndAndClick(window, "pie long 110"); }},
+        {"walked at the end", walkedAfter(nothing)},
+        {"a row moved in it behind the window", walkedAfter(moveRowOfLongFamilyBehindTheWindow)},
+        {"walked after the move", walkedAfter(nothing)},
+    };
+    // The family was listed in pieces several times, on the quick route only; the changes behind
+    // the window showed.
+    expectKeptFamilyStepsSeenAlike(
+        path, [](bool on) { listed_pieces::quickRoute.set(on, 16); }, steps,
+        [] { return listed_pieces::rowsListedInPieces(); }, 4u * 120u, {4, 5, 6, 10});
 }
 
 } // namespace ziv::test

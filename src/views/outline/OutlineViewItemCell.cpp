@@ -1392,6 +1392,28 @@ void OutlineViewItemCell::StackedRows::finish()
     _parentItem = nullptr;
 }
 
+void OutlineViewItemCell::StackedRowsBelow::finish()
+{
+    const OutlineItem* item = _parentItem;
+    QRectF grow = _grown;
+    _parentItem = nullptr;
+    // As setDescendantsFrame grows them: each ancestor of a listed row is shown (the walk
+    // entered it), so none is passed over as one the filter hides.
+    while (item) {
+        if (item == _familyItem) {
+            _reaching = _reached ? unitedDescendantsFrame(_reaching, grow) : grow;
+            _reached = true;
+            return;
+        }
+        OutlineViewItemCell* cell = item->outlineViewCell();
+        if (!cell)
+            return;
+        cell->_descendantsFrame = unitedDescendantsFrame(cell->_descendantsFrame, grow);
+        grow = cell->_descendantsFrame;
+        item = item->parentStored();
+    }
+}
+
 QRectF OutlineViewItemCell::laggingFrame(const FrameF& stored) const
 {
     const double lag = _theItem ? _theItem->rowFrameLag() : 0;

@@ -385,6 +385,44 @@ public:
         OutlineViewItemCell* _parent = nullptr;
         QRectF _grown;
     };
+    // As StackedRows, for the rows of one piece of a family stacked on a helper thread while
+    // other pieces are: the descendants frames are grown up to the family's item, whose cell
+    // (shared by the pieces) is left alone; what would reach it is gathered in `reaching()`,
+    // for the calling thread to grow it by. Every row's ancestors below the item have cells.
+    class StackedRowsBelow {
+    public:
+        explicit StackedRowsBelow(const OutlineItem* familyItem)
+            : _familyItem(familyItem)
+        {
+        }
+        StackedRowsBelow(const StackedRowsBelow&) = delete;
+        StackedRowsBelow& operator=(const StackedRowsBelow&) = delete;
+        [[gnu::always_inline]] void setItemFrame(OutlineViewItemCell* cell, const QRectF& r)
+        {
+            cell->takeItemFrame(r);
+            const OutlineItem* parentItem = cell->_theItem ? cell->_theItem->parentStored() : nullptr;
+            if (!parentItem)
+                return;
+            const QRectF extent = cell->rowExtent(r.y(), r.height());
+            if (_parentItem && parentItem == _parentItem) {
+                _grown = unitedDescendantsFrame(_grown, extent);
+                return;
+            }
+            finish();
+            _parentItem = parentItem;
+            _grown = extent;
+        }
+        void finish();
+        // Null when no row reached the item.
+        const QRectF* reaching() const { return _reached ? &_reaching : nullptr; }
+
+    private:
+        const OutlineItem* const _familyItem;
+        const OutlineItem* _parentItem = nullptr;
+        QRectF _grown;
+        QRectF _reaching;
+        bool _reached = false;
+    };
     // Puts back the descendants frame of a row set again (setting the frame starts it afresh)
     // whose family's rows keep theirs, or fits it to where they ended.
     void restoreDescendantsFrame(const QRectF& rect)

@@ -13,13 +13,14 @@
 #include "model/Outline.h"
 #include "platform/services/ParallelWork.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/KeptFamilyFrames.h"
+#include "views/outlineview/LinksAhead.h"
+#include "views/outlineview/ListedPieces.h"
+#include "views/outlineview/ListedRowStacking.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
-#include "views/outlineview/KeptFamilyFrames.h"
-#include "views/outlineview/LinksAhead.h"
-#include "views/outlineview/ListedRowStacking.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/ReorderMinima.h"
 #include "views/outlineview/RowCells.h"
@@ -33,7 +34,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace ziv {
@@ -572,12 +575,25 @@ std::uint64_t kept_family_frames::rowsKeptCollapsedFromList()
     return rowsKeptFromListCount;
 }
 
+namespace {
+std::uint64_t rowsListedInPiecesCount = 0;
+} // namespace
+
+std::uint64_t listed_pieces::rowsListedInPieces()
+{
+    return rowsListedInPiecesCount;
+}
+
 void ControllerOutlinerView::forgetKeptFamilies()
 {
     if (_stackedFamily.item)
         _stackedFamily = {};
-    if (_collapsedFamily.item)
-        _collapsedFamily = {};
+    if (_collapsedFamily.item) {
+        if (_collapsedFamily.listedAsWalked && !_collapsedFamily.rows.empty())
+            _walkedFamilyHint = std::exchange(_collapsedFamily, {});
+        else
+            _collapsedFamily = {};
+    }
 }
 
 void ControllerOutlinerView::forgetMeasuredRows(ControllerItem* const* first, size_t count)
@@ -1060,8 +1076,25 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // was made just before.
     const std::uint64_t shapeAtStart = Item::outlineShapeGeneration();
     const row_decisions::Mark decisionsAtStart = row_decisions::mark();
-    KeptFamily stackedBefore = std::move(_stackedFamily);
-    KeptFamily collapsedBefore = std::move(_collapsedFamily);
+    KeptFamily stackedBefore = std::exchange(_stackedFamily, {});
+    KeptFamily collapsedBefore = std::exchange(_collapsedFamily, {});
+    KeptFamily walkHint = std::exchange(_walkedFamilyHint, {});
+    // Whatever this expansion does, a family kept collapsed from listed rows names its children
+    // in their order until a link changes: the latest such family stays, for a later walk.
+    struct HintLeft {
+        ControllerOutlinerView& view;
+        KeptFamily& collapsed;
+        KeptFamily& hint;
+        ~HintLeft()
+        {
+            if (view._walkedFamilyHint.item)
+                return;
+            if (collapsed.item && collapsed.listedAsWalked && !collapsed.rows.empty())
+                view._walkedFamilyHint = std::move(collapsed);
+            else if (hint.item)
+                view._walkedFamilyHint = std::move(hint);
+        }
+    } hintLeft {*this, collapsedBefore, walkHint};
     forgetKeptFamilies();
     if (!readyForSplices())
         return;
@@ -1227,11 +1260,24 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         ControllerItem::DisplayedSplice splice;
         const bool putBack = puttingBack
             && (splice = spliceGoneRowsBack(item, displayed, collapsedBefore.rows, showInvisible)).inserted > 0;
-        if (!putBack)
+        // A large family walked again with no link changed since its rows went is listed and
+        // stacked in pieces cut at the children its rows name.
+        StackedInPieces pieced;
+        if (!putBack && expanding && !expandingKept && listing && listed_pieces::quickRoute()
+            && walkHint.item == item && walkHint.listedAsWalked && walkHint.shape == shapeAtStart
+            && walkHint.rows.size() >= std::max<size_t>(listed_pieces::quickRoute.least(), 1)) {
+            widths.finish();
+            pieced = stackFamilyInPieces(item, walkHint, showInvisible, stackedRows, y, absoluteRowShown);
+            if (pieced.spliced)
+                splice = pieced.splice;
+        }
+        if (!putBack && !pieced.spliced)
             splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed, watcher);
-        if (splice.listedToWatcher && watcher == &asListed)
+        if (splice.listedToWatcher && watcher == &asListed && !pieced.spliced)
             asListed.flush();
         stackedRows.finish();
+        if (pieced.stacked)
+            asListed.next = splice.start + splice.inserted;
         if (asListed.next == index)
             y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         if (putBack)
@@ -1439,6 +1485,173 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     updateSplitViewsSizes();
     resumeEditingAfterLayout(editingItem, true);
     ++_splicedExpansions;
+}
+
+namespace {
+// Told of the rows of one piece of a family as the helper thread that lists them reaches them:
+// sums their heights and counts their widths, reading each row's cell (fetched some rows ahead)
+// and writing nothing outside the piece. Heights that are floats of a point or more (or none)
+// add up without rounding, so each piece's sum is the same wherever the piece turns out to
+// start, and stacking it from there gives what one walk gives to the bit; any other row (one
+// never stacked, whose estimate is any number) leaves the family to one walk.
+struct PieceListed final : ControllerItem::ListedRowsWatcher {
+    const OutlineItem* const family;
+    std::map<float, size_t> widthCounts;
+    RowWidthRun widths {widthCounts};
+    double heights = 0;
+    bool absolute = false;
+    bool failed = false;
+    const OutlineItem* checkedParent = nullptr;
+    OutlineViewItemCell* pending[StackedAhead] {};
+    size_t listed = 0;
+    size_t taken = 0;
+    explicit PieceListed(const OutlineItem* item)
+        : family(item)
+    {
+    }
+    void take(OutlineViewItemCell* cell)
+    {
+        const QRectF frame = cell->itemFrame();
+        const double height = frame.height();
+        if (frame.y() == UnstackedY || !(height >= 1 || height == 0)) {
+            failed = true;
+            return;
+        }
+        heights += height;
+        widths.count(cell->minWidthOfOutline());
+        absolute = absolute || cell->indentIsAbsolute();
+    }
+    void rowListed(ControllerItem* row, size_t) override
+    {
+        if (failed)
+            return;
+        // Every ancestor below the family's item must have a cell: none is made off the
+        // window's thread. An attribute row has no parent, and grows no family frame.
+        const OutlineItem* parent = row->parentStored();
+        if (parent && parent != checkedParent) {
+            const OutlineItem* up = parent;
+            while (up && up != family && up->outlineViewCell())
+                up = up->parentStored();
+            if (up != family) {
+                failed = true;
+                return;
+            }
+            checkedParent = parent;
+        }
+        OutlineViewItemCell* cell = row->outlineViewCell();
+        if (!cell) {
+            failed = true;
+            return;
+        }
+        cell->prefetchStacking();
+        if (listed - taken == StackedAhead)
+            take(pending[taken++ % StackedAhead]);
+        pending[listed++ % StackedAhead] = cell;
+    }
+    void finish()
+    {
+        while (!failed && taken < listed)
+            take(pending[taken++ % StackedAhead]);
+        widths.finish();
+    }
+};
+} // namespace
+
+ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPieces(ControllerItem* item,
+    const KeptFamily& hint, bool showInvisible, OutlineViewItemCell::StackedRows& stackedRows, double& y,
+    bool& absoluteRowShown)
+{
+    StackedInPieces result;
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    OutlineViewItemCell* const itemCell = item->outlineViewCell();
+    // The family's first rows follow the item's own: attribute rows between are left to the walk.
+    if (!itemCell || !item->child() || item->entersAttributes(showInvisible))
+        return result;
+    const QRectF itemFrame = itemCell->itemFrame();
+    if (itemFrame.y() == UnstackedY)
+        return result;
+    // Cut where the rows that went name a child of the item, about evenly; the pieces the cores
+    // take in turn are small enough to share a busy machine's cores out.
+    const std::vector<ControllerItem*>& rows = hint.rows;
+    const size_t n = rows.size();
+    constexpr size_t MaxPieces = 16;
+    const size_t wanted = std::min(
+        MaxPieces, std::max<size_t>(2, n / std::max<size_t>(1, listed_pieces::quickRoute.least() / 4)));
+    ControllerItem::ListedPieces pieces;
+    pieces.starts.push_back(item->child());
+    pieces.expectedPlaces.push_back(0);
+    for (size_t j = 1; j < wanted; ++j) {
+        size_t p = std::max(j * n / wanted, pieces.expectedPlaces.back() + 1);
+        while (p < n && rows[p]->parentStored() != item)
+            ++p;
+        if (p >= n)
+            break;
+        pieces.starts.push_back(rows[p]);
+        pieces.expectedPlaces.push_back(p);
+    }
+    const size_t count = pieces.starts.size();
+    std::vector<std::unique_ptr<PieceListed>> listed;
+    for (size_t i = 0; i < count; ++i) {
+        listed.push_back(std::make_unique<PieceListed>(item));
+        pieces.watchers.push_back(listed.back().get());
+    }
+    const std::optional<ControllerItem::DisplayedSplice> spliced
+        = item->spliceDisplayedChildrenInPieces(displayed, showInvisible, pieces);
+    if (!spliced)
+        return result;
+    result.spliced = true;
+    result.splice = *spliced;
+    for (const auto& piece : listed)
+        piece->finish();
+    if (std::any_of(listed.begin(), listed.end(), [](const auto& piece) { return piece->failed; }))
+        return result;
+    // Where each piece starts, below the item's row; stacking the item's row first starts its
+    // descendants frame afresh, as a walk does.
+    std::vector<double> tops(count);
+    double top = itemFrame.y() + itemFrame.height();
+    for (size_t i = 0; i < count; ++i) {
+        tops[i] = top;
+        top += listed[i]->heights;
+    }
+    stackedRows.setItemFrame(itemCell, QRectF(0, itemFrame.y(), _layoutWidth, itemFrame.height()));
+    std::vector<std::optional<QRectF>> reaching(count);
+    const size_t first = spliced->start;
+    const size_t end = spliced->start + spliced->inserted;
+    const double width = _layoutWidth;
+    runPiecesInParallel(count, [&](size_t i) {
+        const size_t from = first + pieces.places[i];
+        const size_t to = i + 1 < count ? first + pieces.places[i + 1] : end;
+        OutlineViewItemCell::StackedRowsBelow stacked(item);
+        double at = tops[i];
+        for (size_t r = from; r < to; ++r) {
+            if (r + 16 < to)
+                prefetchRowItemLines(displayed[r + 16]);
+            if (r + StackedAhead < to)
+                if (const OutlineViewItemCell* ahead = displayed[r + StackedAhead]->outlineViewCell())
+                    ahead->prefetchStacking();
+            OutlineViewItemCell* cell = displayed[r]->outlineViewCell();
+            const double height = cell->itemFrame().height();
+            stacked.setItemFrame(cell, QRectF(0, at, width, height));
+            at += height;
+        }
+        stacked.finish();
+        if (const QRectF* reached = stacked.reaching())
+            reaching[i] = *reached;
+    });
+    for (const std::optional<QRectF>& reached : reaching)
+        if (reached)
+            itemCell->setDescendantsFrame(*reached);
+    for (const auto& piece : listed) {
+        for (const auto& [rowWidth, counted] : piece->widthCounts)
+            _rowWidths[rowWidth] += counted;
+        absoluteRowShown = absoluteRowShown || piece->absolute;
+    }
+    // The helpers counted their writes on their own threads.
+    OutlineViewItemCell::noteRowLayoutChanged();
+    rowsListedInPiecesCount += spliced->inserted;
+    y = top;
+    result.stacked = true;
+    return result;
 }
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)

@@ -289,6 +289,21 @@ private:
     };
     KeptFamily _stackedFamily;
     KeptFamily _collapsedFamily;
+    // A family kept collapsed from rows a walk listed, forgotten since (anything laid out), whose
+    // rows still name its children in the order of their chain while no link of the outline
+    // changed: its next expansion is cut at them into pieces walked side by side.
+    KeptFamily _walkedFamilyHint;
+    // The quick splice of `item`'s expansion listed and stacked in pieces cut at the children
+    // `hint` names (see listed_pieces): answers whether the rows were spliced, and then whether
+    // they were stacked too, each row from `y` on, `y` left below the last. Unstacked, they are
+    // stacked by the caller from the item's row on.
+    struct StackedInPieces {
+        bool spliced = false;
+        bool stacked = false;
+        ControllerItem::DisplayedSplice splice;
+    };
+    StackedInPieces stackFamilyInPieces(ControllerItem* item, const KeptFamily& hint, bool showInvisible,
+        OutlineViewItemCell::StackedRows& stackedRows, double& y, bool& absoluteRowShown);
     // The shape and row decisions at which the whole list was as a walk over the outline lists
     // it: marked by a pass that lists every row, and carried on by a splice of one family while
     // nothing but its item changed. A large family collapsed then goes with the rows a walk
