@@ -80,6 +80,11 @@ bool familyByEvent()
 
 void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
 {
+    setSelectedObjectsFound(objects, nullptr);
+}
+
+void ControllerDocument::setSelectedObjectsFound(const Ref<Array>& objects, const std::vector<ControllerItem*>* given)
+{
     // The list may be the selection itself; its entries are taken before the selection empties.
     const Ref<Array> list = !objects ? Array::create() : (objects == _selectedObjects ? objects->mutableCopy() : objects);
     const qsizetype counts[5] = {_selectedObjects->count(), qsizetype(_selectedItems.size()), _selectedFields->count(),
@@ -154,7 +159,11 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
         const Ref<Dictionary> firstEntry = list->firstObject().toDictionary();
         QString previousField = firstEntry ? fieldOrItem(*firstEntry) : FieldItem;
         // Found before the walk, which registers and removes no item.
-        const std::vector<ControllerItem*> found = itemsWithPointers(*this, *list);
+        const bool foundGiven = given && given->size() == size_t(list->count());
+        std::vector<ControllerItem*> lookedUp;
+        if (!foundGiven)
+            lookedUp = itemsWithPointers(*this, *list);
+        const std::vector<ControllerItem*>& found = foundGiven ? *given : lookedUp;
         for (qsizetype i = 0; i < list->count(); ++i) {
             Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
             ControllerItem* item = found[size_t(i)];
@@ -391,7 +400,7 @@ Ref<Array> ControllerDocument::selectedFieldsIncludingCursor() const
     return fields;
 }
 
-Ref<Array> ControllerDocument::displayedSelectedObjects() const
+Ref<Array> ControllerDocument::displayedSelectedObjects(std::vector<ControllerItem*>* shownItems) const
 {
     Ref<Array> shown = Array::create();
     // Looked up together: after a change to 100,000 items, one by one waited for each item.
@@ -401,8 +410,11 @@ Ref<Array> ControllerDocument::displayedSelectedObjects() const
         if (!item || !item->isShown())
             continue;
         const Ref<Dictionary> entry = _selectedObjects->objectAtIndex(i).toDictionary();
-        if (isSelectedFieldShown(fieldOf(*entry)))
+        if (isSelectedFieldShown(fieldOf(*entry))) {
             shown->addObject(entry);
+            if (shownItems)
+                shownItems->push_back(item);
+        }
     }
     return shown;
 }

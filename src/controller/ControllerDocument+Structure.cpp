@@ -933,22 +933,27 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
         }
     };
     if (!_selectedObjects->isEmpty() && !UnchangedSelection::keep(*this, _selectedObjects)) {
-        const Ref<Array> shown = displayedSelectedObjects();
         UndoManager* manager = undoManager();
         FieldEditor* editor = textview();
         const auto wholeEntry = [](const Value& value) {
             const Ref<Dictionary> entry = value.toDictionary();
             return entry && !entry->containsKey(TextRange) && !selection_entries::hasTextId(*entry);
         };
+        const bool keptAgain = structureShownSelectionKeptAgain && manager && manager->isUndoRegistrationEnabled()
+            && !(editor && editor->editingItem());
+        // Where the entries may be kept again, the items they name are looked up once, for the
+        // shown entries and the set alike: twice, the lookups were a third of the set (the undo
+        // of a deletion of 100,000 items sets them all).
+        std::vector<ControllerItem*> shownItems;
+        const Ref<Array> shown = displayedSelectedObjects(keptAgain ? &shownItems : nullptr);
         // Every entry still shown, whole fields or items: the set renews the derived lists alone,
         // and its undo would set the same entries again where a redo replays it, with the lists
         // as this set leaves them (after an undone deletion of 100,000 items, a set as long as
         // the rest of the redo). There the same entries are kept as they are, as above.
-        if (structureShownSelectionKeptAgain && manager && manager->isUndoRegistrationEnabled()
-            && shown->count() == _selectedObjects->count() && !(editor && editor->editingItem())
+        if (keptAgain && shown->count() == _selectedObjects->count()
             && std::all_of(shown->begin(), shown->end(), wholeEntry)) {
             manager->disableUndoRegistration();
-            setSelectedObjectsWithUndo(shown);
+            setSelectedObjectsFound(shown, &shownItems);
             manager->enableUndoRegistration();
             // The set copied the entries: the list is the record's alone.
             registerUndo([this, shown] { UnchangedSelection::keepOrSet(*this, shown); });

@@ -221,7 +221,8 @@ public:
     std::vector<ControllerItem*> selectedItemsForField(const QString& field) const;
     Ref<Array> selectedRowsInPointers(const Ref<Array>& pointers) const;
     Ref<Array> selectedFieldsIncludingCursor() const;
-    Ref<Array> displayedSelectedObjects() const;
+    // `shownItems`, when given, gets the item of each entry answered, in the same order.
+    Ref<Array> displayedSelectedObjects(std::vector<ControllerItem*>* shownItems = nullptr) const;
     // Whether a selection entry's field is shown: the item field (or none) is the whole row, shown
     // with it, without a column of its own; any other field by its column.
     bool isSelectedFieldShown(const QString& field) const;
@@ -1392,6 +1393,9 @@ protected:
     mutable std::uint64_t _selectedFieldsItemsAt = UINT64_MAX;
     mutable const Outline* _selectedFieldsItemsOutline = nullptr;
     void noteSelectedFieldsItemsFound() const;
+    // The setter with the items its entries name already found (one for each entry, looked up
+    // while the register stood as it stands now), or null to look them up itself.
+    void setSelectedObjectsFound(const Ref<Array>& objects, const std::vector<ControllerItem*>* found);
     // Hold the items find continues from and returns to, so that an item deleted in between is
     // recognised (no longer registered) rather than read after it was freed.
     Ref<OutlineItem> _currentFindItemHeld;
