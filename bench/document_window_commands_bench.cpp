@@ -14,6 +14,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
 #include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
 #include "stylesheet/FilterKeys.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -300,6 +301,41 @@ void BM_Underline(benchmark::State& state)
     runCommand(state, "underline", selectTexts, [](Bench& b) { b.choose(QStringLiteral("underline:")); });
 }
 
+void BM_Italic(benchmark::State& state)
+{
+    runCommand(state, "italic", selectTexts, [](Bench& b) { b.choose(QStringLiteral("addFontTrait:"), 1); });
+}
+
+// Format > Bigger: every selected text a size up.
+void BM_Bigger(benchmark::State& state)
+{
+    runCommand(state, "font size (bigger)", selectTexts, [](Bench& b) { b.choose(QStringLiteral("modifyFont:"), 3); });
+}
+
+// The colours are given as the font bar's colour menus give them, straight to the document.
+void BM_TextColor(benchmark::State& state)
+{
+    runCommand(state, "text colour", selectTexts, [](Bench& b) {
+        b.window->documentController().setTextForegroundColorWithColor(
+            Color::colorWithCalibratedRed(0.8, 0.1, 0.1, 1.0));
+    });
+}
+
+void BM_TextBackgroundColor(benchmark::State& state)
+{
+    runCommand(state, "text background colour", selectTexts, [](Bench& b) {
+        b.window->documentController().setTextBackgroundColorWithColor(
+            Color::colorWithCalibratedRed(1.0, 0.9, 0.3, 1.0));
+    });
+}
+
+// A field's background, the second colour of the background colour menus.
+void BM_FieldBackgroundColor(benchmark::State& state)
+{
+    runCommand(state, "field background colour", selectTexts,
+        [](Bench& b) { b.perform(QStringLiteral("setFieldBackgroundColor:"), 1); });
+}
+
 // The whole document filtered by a saved filter of the document, chosen from the View menu.
 void runFilter(benchmark::State& state, const char* label, const Ref<Array>& filters)
 {
@@ -441,6 +477,11 @@ void BM_Delete(benchmark::State& state)
 
 BENCHMARK(BM_Bold)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Underline)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Italic)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bigger)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextColor)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBackgroundColor)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldBackgroundColor)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterByWord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -192,8 +192,14 @@ void ControllerDocument::modifyFont(int tag)
         return;
     const double step = tag == 3 ? 1.0 : -1.0;
     const FontManager& manager = FontManager::sharedFontManager();
+    // Each distinct font a size up or down once, as bold converts them: many fields of one
+    // stylesheet hold the very same font, and each field's new font of its own was then
+    // described anew for the save of each.
+    ConvertedFonts converted;
     const auto make = [&](const Ref<Font>& font) {
-        return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
+        return converted.convert(font, [&](const Ref<Font>& each) {
+            return manager.convertFontToSize(each, std::max(1.0, each->pointSize() + step));
+        });
     };
     const auto base = [this] { return fontOfRunsWithoutFont(_fieldChangedInPlace ? nullptr : firstResponderText()); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },

@@ -410,16 +410,18 @@ std::vector<Ref<AttributedString>> textsSharingFonts()
     return texts;
 }
 
-// Bold and italic convert each distinct font of the selected fields once and give the converted
-// one to every run that held it, its saved descriptor made once too: the same texts, undo and
-// redo as converting and describing every run's own.
+// Bold, italic, Bigger and Smaller convert each distinct font of the selected fields once and give
+// the converted one to every run that held it, its saved descriptor made once too: the same texts,
+// undo and redo as converting and describing every run's own (one family at two sizes stays two
+// sizes apart).
 TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
 {
     WholeFieldsWindow f(textsSharingFonts);
     ASSERT_EQ(f.items.size(), textsSharingFonts().size());
     const std::vector<std::vector<int>> selections {{0, 1, 2, 3, 4, 5, 6, 7}, {6, 1, 2, 0}, {4, 7, 3}};
     for (const std::vector<int>& selection : selections)
-        for (const TextCommand& command : {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}}) {
+        for (const TextCommand& command : {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1},
+                 TextCommand {"modifyFont:", 3}, TextCommand {"modifyFont:", 4}}) {
             SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
                                             << " fields starting at " << selection.front());
             font_trait_memo::quickRoute.set(false);
