@@ -235,6 +235,12 @@ PasteSeen afterAFullPass(DocumentWindow& window)
 
 using Names = std::vector<const char*>;
 
+struct PasteCase {
+    const char* name;
+    Names copied; // whole items, with their families
+    const char* after; // the item the copies are pasted after
+};
+
 // The paste of `copied` after `after`, then two rounds of undo and redo, on one route: what the
 // outline holds before and after each step, each step's rows also compared with a full pass.
 std::vector<PasteSeen> pasteHistory(const QString& path, const QStringList& boxes, bool quick,
@@ -280,11 +286,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
     QStringList boxes;
     const QString path = writeMixedTree(folder.path(), boxes);
     ASSERT_FALSE(path.isEmpty());
-    const struct {
-        const char* name;
-        Names copied; // whole items, with their families
-        const char* after; // the item the copies are pasted after
-    } cases[] = {
+    const PasteCase cases[] = {
         {"every family, pasted at the end", {"num", "big", "shut", "boxes"}, "end"},
         {"a clone, a collapsed family and rows, pasted inside the numbered family", {"num a", "shut", "r11"}, "num b"},
         {"rows with checkboxes, pasted among them", {"box 2", "box 3", "r13", "r26"}, "box 1"},
@@ -337,11 +339,7 @@ TEST(PasteRoutes, RowsWhoseCellsWereMadeAheadAreLabelledAndLaidOutAsRowsGivenCel
     ASSERT_FALSE(path.isEmpty());
     // From a run of one row on, so that these few rows take the route.
     const auto setRoute = [](bool quick) { cells_ahead::quickRoute.set(quick, 1); };
-    const struct {
-        const char* name;
-        Names copied;
-        const char* after;
-    } cases[] = {
+    const PasteCase cases[] = {
         {"families and rows, pasted inside the numbered family", {"num", "r11", "r22", "r33", "r44"}, "num a"},
         {"rows with checkboxes, pasted among them", {"box 2", "box 3", "r13", "r26", "boxes"}, "box 1"},
         {"rows pasted inside the collapsed family", {"r1", "r2", "r3", "r4", "r6"}, "shut a"},
