@@ -2,7 +2,6 @@
 
 #include "model/OutlineViewItem.h"
 #include "platform/services/ParallelWork.h"
-#include "views/outline/CellsMadeAhead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -96,45 +95,6 @@ std::size_t makeRowCells(const std::function<OutlineCellHost*(OutlineViewItemOwn
     return madeCount;
 }
 
-// Rows whose cells one helper makes ahead of a labelling walk.
-constexpr std::size_t RowsPerPieceAhead = 2048;
-
-// The cells of a run of rows about to be labelled, made apart on helper threads; handed out (and
-// counted) one by one by the walk. None where the rows are not all of one window's document in
-// the outline mode.
-std::vector<std::unique_ptr<ItemCell>> makeCellsAhead(
-    const std::function<OutlineCellHost*(OutlineViewItemOwner*)>& hostOfOwner, ControllerItem* const* rows,
-    std::size_t count)
-{
-    std::vector<std::unique_ptr<ItemCell>> made;
-    OutlineViewItem* first = count > 0 && rows[0] ? rows[0]->asOutlineViewItem() : nullptr;
-    OutlineViewItemOwner* owner = first ? first->document() : nullptr;
-    if (!owner || owner->viewMode() != 0)
-        return made;
-    OutlineCellHost* host = hostOfOwner ? hostOfOwner(owner) : nullptr;
-    if (!host)
-        return made;
-    for (std::size_t i = 0; i < count; ++i) {
-        OutlineViewItem* item = rows[i] ? rows[i]->asOutlineViewItem() : nullptr;
-        if (!item || item->document() != owner)
-            return made;
-    }
-    made.resize(count);
-    runPiecesInParallel((count + RowsPerPieceAhead - 1) / RowsPerPieceAhead, [&](std::size_t piece) {
-        int madeHere = 0;
-        const std::size_t end = std::min(count, (piece + 1) * RowsPerPieceAhead);
-        for (std::size_t i = piece * RowsPerPieceAhead; i < end; ++i) {
-            OutlineViewItem* item = rows[i]->asOutlineViewItem();
-            if (item->outlineViewCell() || item->viewCell(0))
-                continue;
-            made[i] = std::make_unique<WindowItemCell>(host, rows[i], OutlineViewItemCell::Apart {});
-            ++madeHere;
-        }
-        OutlineViewItemCell::countCellsMadeApart(madeHere);
-    });
-    return made;
-}
-
 } // namespace
 
 namespace {
@@ -158,13 +118,8 @@ void installWindowItemCells(std::function<OutlineCellHost*(OutlineViewItemOwner*
         // A document without a window draws nothing.
         if (!host)
             return nullptr;
-        if (viewMode == 0) {
-            if (std::unique_ptr<ItemCell> ahead = cells_ahead::take(item)) {
-                static_cast<WindowItemCell*>(ahead.get())->viewCell().attachToItem();
-                return ahead;
-            }
+        if (viewMode == 0)
             return std::make_unique<WindowItemCell>(host, item);
-        }
         // Items made while the document is in the outline mode get their tree cell when the
         // window turns to the tree mode.
         if (viewMode != 1 || !owner || owner->viewMode() != 1)
@@ -186,9 +141,6 @@ void installWindowItemCells(std::function<OutlineCellHost*(OutlineViewItemOwner*
         = [hostOfOwner](ControllerItem* const* rows, std::size_t count, std::size_t least) {
               return makeRowCells(hostOfOwner, rows, count, least);
           };
-    cells_ahead::maker() = [hostOfOwner](ControllerItem* const* rows, std::size_t count) {
-        return makeCellsAhead(hostOfOwner, rows, count);
-    };
 }
 
 void pointItemAtViewCell(OutlineItem* item, int viewMode)

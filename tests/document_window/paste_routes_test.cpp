@@ -18,7 +18,6 @@
 #include "platform/text/Font.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
-#include "views/outline/CellsMadeAhead.h"
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QClipboard>
@@ -233,50 +232,6 @@ PasteSeen afterAFullPass(DocumentWindow& window)
     return pasteSeenIn(window);
 }
 
-using Names = std::vector<const char*>;
-
-struct PasteCase {
-    const char* name;
-    Names copied; // whole items, with their families
-    const char* after; // the item the copies are pasted after
-};
-
-// The paste of `copied` after `after`, then two rounds of undo and redo, on one route: what the
-// outline holds before and after each step, each step's rows also compared with a full pass.
-std::vector<PasteSeen> pasteHistory(const QString& path, const QStringList& boxes, bool quick,
-    const std::function<void(bool)>& setRoute, const Names& copied, const char* after)
-{
-    std::vector<PasteSeen> seen;
-    RouteWindow w(path, quick, setRoute);
-    if (!w.open->opened)
-        return seen;
-    w.run([&boxes](DocumentWindow& window) { styleTree(window, boxes); });
-    w.run([&](DocumentWindow& window) {
-        std::vector<ControllerItem*> items;
-        for (const char* name : copied)
-            items.push_back(itemNamed(window, QString::fromLatin1(name)));
-        selectWhole(window, items);
-        chooseFromMenu(window, QStringLiteral("copy:"));
-        ControllerDocument& controller = window.documentController();
-        controller.setCursoredItemPointer(nullptr, false);
-        selectWhole(window, {itemNamed(window, QString::fromLatin1(after))});
-    });
-    w.window().undoManager()->removeAllActions();
-    seen.push_back(pasteSeenIn(w.window()));
-    const auto step = [&](const std::function<void(DocumentWindow&)>& command) {
-        w.run(command);
-        seen.push_back(pasteSeenIn(w.window()));
-        // Only on the route the window takes: what a full pass gives is compared here.
-        expectSame(seen.back(), afterAFullPass(w.window()), QStringLiteral("laid out and counted as a full pass"));
-    };
-    step([](DocumentWindow& window) { chooseFromMenu(window, QStringLiteral("paste:")); });
-    for (int round = 0; round < 2; ++round) {
-        step([](DocumentWindow& window) { window.undoManager()->undo(); });
-        step([](DocumentWindow& window) { window.undoManager()->redo(); });
-    }
-    return seen;
-}
-
 TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOut)
 {
     if (!QGuiApplication::clipboard())
@@ -286,14 +241,47 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
     QStringList boxes;
     const QString path = writeMixedTree(folder.path(), boxes);
     ASSERT_FALSE(path.isEmpty());
-    const PasteCase cases[] = {
+    using Names = std::vector<const char*>;
+    const struct {
+        const char* name;
+        Names copied; // whole items, with their families
+        const char* after; // the item the copies are pasted after
+    } cases[] = {
         {"every family, pasted at the end", {"num", "big", "shut", "boxes"}, "end"},
         {"a clone, a collapsed family and rows, pasted inside the numbered family", {"num a", "shut", "r11"}, "num b"},
         {"rows with checkboxes, pasted among them", {"box 2", "box 3", "r13", "r26"}, "box 1"},
         {"families of rows with bold and red runs, pasted after them", {"r11", "r22", "r33", "r44", "r55"}, "r66"},
     };
     const auto history = [&](bool aside, const Names& copied, const char* after) {
-        return pasteHistory(path, boxes, aside, setPasteRoutes, copied, after);
+        std::vector<PasteSeen> seen;
+        RouteWindow w(path, aside, setPasteRoutes);
+        if (!w.open->opened)
+            return seen;
+        w.run([&boxes](DocumentWindow& window) { styleTree(window, boxes); });
+        w.run([&](DocumentWindow& window) {
+            std::vector<ControllerItem*> items;
+            for (const char* name : copied)
+                items.push_back(itemNamed(window, QString::fromLatin1(name)));
+            selectWhole(window, items);
+            chooseFromMenu(window, QStringLiteral("copy:"));
+            ControllerDocument& controller = window.documentController();
+            controller.setCursoredItemPointer(nullptr, false);
+            selectWhole(window, {itemNamed(window, QString::fromLatin1(after))});
+        });
+        w.window().undoManager()->removeAllActions();
+        seen.push_back(pasteSeenIn(w.window()));
+        const auto step = [&](const std::function<void(DocumentWindow&)>& command) {
+            w.run(command);
+            seen.push_back(pasteSeenIn(w.window()));
+            // Only on the route the window takes: what a full pass gives is compared here.
+            expectSame(seen.back(), afterAFullPass(w.window()), QStringLiteral("laid out and counted as a full pass"));
+        };
+        step([](DocumentWindow& window) { chooseFromMenu(window, QStringLiteral("paste:")); });
+        for (int round = 0; round < 2; ++round) {
+            step([](DocumentWindow& window) { window.undoManager()->undo(); });
+            step([](DocumentWindow& window) { window.undoManager()->redo(); });
+        }
+        return seen;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,49 +306,6 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
             EXPECT_GT(copiesWithRuns, 0);
         expectBothRoutesAlike([&](bool quick) { return quick ? aside : history(false, c.copied, c.after); }, expectSame);
     }
-}
-
-struct CellsAheadRestored {
-    ~CellsAheadRestored() { cells_ahead::quickRoute.set(true); }
-};
-
-// The cells of pasted and restored rows made ahead of the labelling walk, on helper threads, and
-// handed out as it reaches each row, give the labels, numbers, checkboxes and frames that cells
-// made one by one in the walk give: in a numbered family, among checkboxes, inside a collapsed
-// family, and with runs cut short by rows that already have cells.
-TEST(PasteRoutes, RowsWhoseCellsWereMadeAheadAreLabelledAndLaidOutAsRowsGivenCellsOneByOne)
-{
-    if (!QGuiApplication::clipboard())
-        GTEST_SKIP() << "no clipboard";
-    const CellsAheadRestored restore;
-    QTemporaryDir folder;
-    QStringList boxes;
-    const QString path = writeMixedTree(folder.path(), boxes);
-    ASSERT_FALSE(path.isEmpty());
-    // From a run of one row on, so that these few rows take the route.
-    const auto setRoute = [](bool quick) { cells_ahead::quickRoute.set(quick, 1); };
-    const PasteCase cases[] = {
-        {"families and rows, pasted inside the numbered family", {"num", "r11", "r22", "r33", "r44"}, "num a"},
-        {"rows with checkboxes, pasted among them", {"box 2", "box 3", "r13", "r26", "boxes"}, "box 1"},
-        {"rows pasted inside the collapsed family", {"r1", "r2", "r3", "r4", "r6"}, "shut a"},
-        {"every family, pasted at the end", {"num", "big", "shut", "boxes", "r11", "r22", "r33"}, "end"},
-    };
-    const std::size_t madeBefore = cells_ahead::cellsMadeAhead();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<PasteSeen> quick = pasteHistory(path, boxes, true, setRoute, c.copied, c.after);
-        ASSERT_EQ(quick.size(), 6u);
-        EXPECT_GT(quick[1].rows.size(), quick[0].rows.size());
-        const std::size_t madeOnQuickRoute = cells_ahead::cellsMadeAhead();
-        const std::vector<PasteSeen> plain = pasteHistory(path, boxes, false, setRoute, c.copied, c.after);
-        EXPECT_EQ(cells_ahead::cellsMadeAhead(), madeOnQuickRoute);
-        ASSERT_EQ(plain.size(), quick.size());
-        for (size_t i = 0; i < quick.size(); ++i)
-            expectSame(quick[i], plain[i], QStringLiteral("step %1").arg(i));
-    }
-    // Pastes and redos of rows among their shown siblings had cells made ahead: a paste and two
-    // redos in each of two cases at least.
-    EXPECT_GE(cells_ahead::cellsMadeAhead() - madeBefore, 6u);
 }
 
 } // namespace
