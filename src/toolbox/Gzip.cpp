@@ -562,6 +562,29 @@ qsizetype GzipDeviceReader::read(char* buffer, qsizetype length)
     return qsizetype(wanted - stream.avail_out);
 }
 
+namespace {
+
+// One inflate call from bytes[consumed, length) into `out` after `produced`, growing `out` when it
+// is full, up to one byte past `maximumLength` (which tells the caller the data went over it).
+int inflateStep(z_stream& stream, const unsigned char* bytes, qsizetype length, qsizetype& consumed,
+    QByteArray& out, qsizetype& produced, qsizetype maximumLength)
+{
+    if (produced == out.size())
+        out.resize(std::min(maximumLength + 1, std::max(out.size() * 2, kInflateChunk)));
+    const qsizetype inChunk = std::min(length - consumed, kZlibMaximumChunk);
+    const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
+    stream.next_in = const_cast<Bytef*>(bytes + consumed);
+    stream.avail_in = uInt(inChunk);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    stream.avail_out = uInt(outChunk);
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    produced += outChunk - qsizetype(stream.avail_out);
+    consumed += inChunk - qsizetype(stream.avail_in);
+    return rc;
+}
+
+} // namespace
+
 QByteArray inflatedPrefixOfData(const QByteArray& data, qsizetype maximumLength)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
@@ -574,20 +597,9 @@ QByteArray inflatedPrefixOfData(const QByteArray& data, qsizetype maximumLength)
     qsizetype consumed = offset;
     qsizetype produced = 0;
     for (;;) {
-        if (produced == out.size()) {
-            if (out.size() > maximumLength)
-                break;
-            out.resize(std::min(maximumLength + 1, std::max(out.size() * 2, kInflateChunk)));
-        }
-        const qsizetype inChunk = std::min(length - consumed, kZlibMaximumChunk);
-        const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
-        stream.next_in = const_cast<Bytef*>(bytes + consumed);
-        stream.avail_in = uInt(inChunk);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        stream.avail_out = uInt(outChunk);
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        produced += outChunk - qsizetype(stream.avail_out);
-        consumed += inChunk - qsizetype(stream.avail_in);
+        if (produced == out.size() && out.size() > maximumLength)
+            break;
+        const int rc = inflateStep(stream, bytes, length, consumed, out, produced, maximumLength);
         // What inflated before a damaged block or the end of the input is all there is.
         if (rc != Z_OK && !(rc == Z_BUF_ERROR && stream.avail_out == 0))
             break;
@@ -649,23 +661,12 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
         const qsizetype memberStart = produced;
         uLong crc = crc32(0L, Z_NULL, 0);
         for (;;) {
-            if (produced == out.size()) {
-                if (out.size() > maximumLength)
-                    return fail(QStringLiteral("*** uncompressedDataWithData: inflated data exceeds %1 bytes")
-                                    .arg(maximumLength));
-                out.resize(std::min(maximumLength + 1, std::max(out.size() * 2, kInflateChunk)));
-            }
-            const qsizetype inChunk = std::min(length - consumed, kZlibMaximumChunk);
-            const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
-            stream.next_in = const_cast<Bytef*>(bytes + consumed);
-            stream.avail_in = uInt(inChunk);
-            stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-            stream.avail_out = uInt(outChunk);
-            rc = inflate(&stream, Z_NO_FLUSH);
-            const qsizetype made = outChunk - qsizetype(stream.avail_out);
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(out.constData() + produced), uInt(made));
-            produced += made;
-            consumed += inChunk - qsizetype(stream.avail_in);
+            if (produced == out.size() && out.size() > maximumLength)
+                return fail(QStringLiteral("*** uncompressedDataWithData: inflated data exceeds %1 bytes")
+                                .arg(maximumLength));
+            const qsizetype before = produced;
+            rc = inflateStep(stream, bytes, length, consumed, out, produced, maximumLength);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(out.constData() + before), uInt(produced - before));
             if (rc == Z_STREAM_END)
                 break;
             if (rc == Z_OK || (rc == Z_BUF_ERROR && stream.avail_out == 0))
