@@ -20,7 +20,7 @@ namespace {
 
 std::uint32_t traitForTag(int tag)
 {
-    return tag == 1 ? ItalicFontMask : tag == 2 ? BoldFontMask : 0;
+    return tag == 1 ? std::uint32_t(ItalicFontMask) : tag == 2 ? std::uint32_t(BoldFontMask) : 0u;
 }
 
 bool fontHasTrait(const Font& font, std::uint32_t trait)

@@ -16,7 +16,7 @@ namespace {
 Ref<AttributedString> failed(TextReadingError* error, int code, const QString& description)
 {
     if (error)
-        *error = {code, description};
+        *error = {code, description, {}};
     return nullptr;
 }
 
