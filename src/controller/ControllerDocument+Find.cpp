@@ -282,6 +282,9 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
                 const QString originField = _findOriginField;
                 const Range originRange = _findOriginRange;
                 const Ref<OutlineItem> originHeld = _findOriginItemHeld;
+                const ControllerItem* previousResult = _findResultItem;
+                const QString previousField = _findResultField;
+                const Range previousRange = _findResultRange;
                 showFindMatch(item, field, match);
                 // Showing may have ended the run (a new selection, the editor moved): it goes on.
                 _findOriginItem = origin;
@@ -292,10 +295,16 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
                 _firstFoundField = firstField;
                 _firstFoundRange = firstRange;
                 const bool wrapped = firstFound == item && firstField == field && firstRange == match;
+                // The previous result's row was drawn again while the match was shown, still
+                // marked as the current result; without a redraw now it stays marked so.
+                const bool resultMoved = previousResult
+                    && (previousResult != item || previousField != field || previousRange != match);
                 _searchForwardMode = direction;
                 _findResultItem = item;
                 _findResultField = field;
                 _findResultRange = match;
+                if (resultMoved)
+                    refreshDrawing();
                 if (!firstFound) {
                     _firstFoundItem = item;
                     _firstFoundField = field;
