@@ -501,6 +501,44 @@ TEST_F(MenuBarReachTest, TheFieldAtTheCursorTakesATypeFromTheColumnMenu)
 }
 
 // With nothing to act on, the new entries are there but disabled.
+// Select All chosen again and again while an item is hoisted widens to the hoisted family and no
+// further: it once went on to the hoisted item's siblings, out of view, and the Delete key then
+// emptied their fields unseen.
+TEST_F(MenuBarReachTest, SelectAllStaysWithinTheHoistedFamily)
+{
+    const QStringList edit {QStringLiteral("Edit")};
+    const QString field = QString::fromLatin1("_field_text");
+    const auto selectedNames = [this, &field] {
+        QStringList names;
+        for (ControllerItem* each : controller().selectedItemsForField(field))
+            names.append(plain(each, field));
+        names.sort();
+        return names;
+    };
+    selectWhole("alpha");
+    ASSERT_TRUE(choose(window(), {QStringLiteral("View")}, "hoist:"));
+    ASSERT_EQ(controller().hoistedItem(), item("alpha"));
+    putCursorOn(window(), item("alpha"));
+    controller().deselectAllObjects();
+    QApplication::processEvents();
+    for (int step = 0; step < 4; ++step) {
+        if (!choose(window(), edit, "selectAll:"))
+            break;
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(selectedNames(),
+        (QStringList {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+
+    // Unhoisted, the steps go on to the whole outline.
+    ASSERT_TRUE(choose(window(), {QStringLiteral("View")}, "unhoistAll:"));
+    putCursorOn(window(), item("alpha"));
+    controller().deselectAllObjects();
+    for (int step = 0; step < 4; ++step)
+        if (!choose(window(), edit, "selectAll:"))
+            break;
+    EXPECT_TRUE(selectedNames().contains(QStringLiteral("delta")));
+}
+
 TEST_F(MenuBarReachTest, TheItemEntriesAreDisabledWithNothingSelectedOrALockedDocument)
 {
     struct Entry {
