@@ -2,6 +2,7 @@
 // searched items one after the other, remembering where it started and which match it found first;
 // Replace goes through the field editor, Replace All rewrites every matching field in one step.
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerInternal.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -106,20 +107,6 @@ private:
     const std::vector<OutlineItem*>* _all = nullptr;
 };
 
-// The hoisted item's family when the search is restricted to it; empty means no restriction.
-std::unordered_set<const OutlineItem*> hoistedFamily(ControllerDocument& controller, bool restricted)
-{
-    std::unordered_set<const OutlineItem*> family;
-    ControllerItem* hoisted = restricted ? controller.hoistedItem() : nullptr;
-    if (!hoisted)
-        return family;
-    std::vector<OutlineItem*> members;
-    hoisted->recursiveCollectFamilyIDsInArray(members, hoisted);
-    family.insert(hoisted);
-    family.insert(members.begin(), members.end());
-    return family;
-}
-
 // The first match in the range that passes the word test, searching forwards or backwards.
 Range findInRange(
     const QString& text, const QString& find, Range range, const FindOptions& options, bool forward)
@@ -145,6 +132,19 @@ Range findInRange(
 }
 
 } // namespace
+
+std::unordered_set<const OutlineItem*> hoistedFamily(ControllerDocument& controller, bool restricted)
+{
+    std::unordered_set<const OutlineItem*> family;
+    ControllerItem* hoisted = restricted ? controller.hoistedItem() : nullptr;
+    if (!hoisted)
+        return family;
+    std::vector<OutlineItem*> members;
+    hoisted->recursiveCollectFamilyIDsInArray(members, hoisted);
+    family.insert(hoisted);
+    family.insert(members.begin(), members.end());
+    return family;
+}
 
 void ControllerDocument::resetCurrentFindTarget()
 {
@@ -282,6 +282,9 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
                 const QString originField = _findOriginField;
                 const Range originRange = _findOriginRange;
                 const Ref<OutlineItem> originHeld = _findOriginItemHeld;
+                const ControllerItem* previousResult = _findResultItem;
+                const QString previousField = _findResultField;
+                const Range previousRange = _findResultRange;
                 showFindMatch(item, field, match);
                 // Showing may have ended the run (a new selection, the editor moved): it goes on.
                 _findOriginItem = origin;
@@ -292,10 +295,16 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
                 _firstFoundField = firstField;
                 _firstFoundRange = firstRange;
                 const bool wrapped = firstFound == item && firstField == field && firstRange == match;
+                // The previous result's row was drawn again while the match was shown, still
+                // marked as the current result; without a redraw now it stays marked so.
+                const bool resultMoved = previousResult
+                    && (previousResult != item || previousField != field || previousRange != match);
                 _searchForwardMode = direction;
                 _findResultItem = item;
                 _findResultField = field;
                 _findResultRange = match;
+                if (resultMoved)
+                    refreshDrawing();
                 if (!firstFound) {
                     _firstFoundItem = item;
                     _firstFoundField = field;

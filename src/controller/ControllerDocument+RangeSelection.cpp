@@ -2,6 +2,7 @@
 // dragged rectangle, Select All step by step and clearing step by step. Each builds a list of
 // selected objects, sets it through the selection model and names the undo step.
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerInternal.h"
 #include "controller/SelectionEntries.h"
 
 #include "model/Columns.h"
@@ -295,7 +296,13 @@ void ControllerDocument::selectAll()
         if (_outliner_document)
             _outliner_document->beep();
     };
-    if (int(selected.size()) == register_.count()) {
+    // While an item is hoisted the steps stay within its family, the hoisted item standing for
+    // the top item: they once reached the siblings the hoist hides, and a Delete then emptied
+    // fields the user could not see.
+    ControllerItem* hoisted = hoistedItem();
+    const std::unordered_set<const OutlineItem*> family = hoistedFamily(*this, true);
+    const int reachable = family.empty() ? register_.count() : int(family.size());
+    if (int(selected.size()) == reachable) {
         beep();
         return;
     }
@@ -308,6 +315,8 @@ void ControllerDocument::selectAll()
     }
     auto add = [&](OutlineItem* item) {
         auto* controllerItem = static_cast<ControllerItem*>(item);
+        if (!family.empty() && !family.contains(item))
+            return;
         if (isFieldSelected(working, controllerItem) != 1)
             list->addObject(pointerWithField(controllerItem, working));
     };
@@ -329,7 +338,7 @@ void ControllerDocument::selectAll()
     };
     const int n = int(selected.size());
     ControllerItem* first = selected.empty() ? nullptr : selected.front();
-    if (n == 1 && itemAtCursor() == rootItem()) {
+    if (n == 1 && itemAtCursor() == (hoisted ? hoisted : rootItem())) {
         addAll();
     } else if (n == 0) {
         if (_cursoredItemDict) {

@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace ziv {
 
+class ControllerDocument;
 class ControllerItem;
+class OutlineItem;
 
 // Keys of document attributes, item fields, rules and undo records.
 inline const QString kColorLabelAttribute = QStringLiteral("QUR Color Label");
@@ -64,5 +67,9 @@ inline int stateOf(const std::vector<ControllerItem*>& items, const std::functio
 
 // Items in outline order, each one's serial number read once; equal numbers keep their order.
 void stableSortBySerialNumber(std::vector<ControllerItem*>& items);
+
+// The hoisted item with its family, when `restricted` and an item is hoisted; else empty (no
+// restriction).
+std::unordered_set<const OutlineItem*> hoistedFamily(ControllerDocument& controller, bool restricted);
 
 } // namespace ziv

@@ -50,8 +50,9 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
                 {"Swap Fields\u2026", "swapTwoFields:", 1}, {"Swap Fields of All Items\u2026", "swapTwoFields:", 0},
                 {"Swap Selected Fields", "swapSelectedFields:"},
+                // The combined Clone/Unclone stays the toolbar's: here it would stand as a second
+                // "Clone" or "Unclone" beside the plain entries.
                 {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
-                {"Clone/Unclone", "makeCloneSelectedItems:"},
                 {"Clones Share", nullptr, 0, QKeySequence::UnknownKey, "Clones Share"},
                 {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
                 {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},

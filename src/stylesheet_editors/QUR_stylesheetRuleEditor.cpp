@@ -42,6 +42,17 @@ namespace {
 
 QUR_stylesheetRuleEditor* g_sharedRuleEditor = nullptr;
 
+// The arrows beside a level field, the value shown by the field alone: the spin box's own text,
+// squeezed to a sliver, stood half drawn between the field and the arrows.
+class LevelStepper : public QSpinBox {
+public:
+    explicit LevelStepper(QWidget* parent)
+        : QSpinBox(parent)
+    {
+        lineEdit()->hide();
+    }
+};
+
 QUR_stylesheetRuleEditor::Answer& answerForTesting()
 {
     static QUR_stylesheetRuleEditor::Answer answer;
@@ -128,7 +139,7 @@ void QUR_stylesheetRuleEditor::makeWindow()
         field->setObjectName(QString::fromLatin1(fieldName));
         field->setValidator(new QIntValidator(0, DeepestLevel, field));
         field->setFixedWidth(48);
-        stepper = new QSpinBox(WIN_editor);
+        stepper = new LevelStepper(WIN_editor);
         stepper->setObjectName(QString::fromLatin1(stepperName));
         stepper->setRange(0, DeepestLevel);
         stepper->setFixedWidth(22);

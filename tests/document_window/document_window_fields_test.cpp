@@ -11,7 +11,9 @@
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 namespace ziv::test {
 namespace {
@@ -80,6 +82,101 @@ TEST(WindowFields, AnOptionClickOnADateFieldOpensTheDatePickerAndCancelKeepsTheV
     EXPECT_FALSE(picker->isVisible());
     c.changeActiveTextTo(nullptr);
     EXPECT_TRUE(plain(t["item 0"], column).isEmpty());
+}
+
+// A click on a pop-up list field pops up "None" and the list's entries, the shown value checked;
+// the chosen entry lands in the field as one undo step, and choosing it again clears the field.
+// The window's cells once answered every such click with no menu, so no value could be picked.
+TEST(WindowFields, AClickOnAPopupFieldOffersItsListAndTheChoiceLandsInTheField)
+{
+    FieldWindow t;
+    ControllerDocument& c = t.window().documentController();
+    c.addColumn(4); // pop-up list
+    QApplication::processEvents();
+    const QString column = c.customColumnIdentifiers().front();
+    // Picks the entry titled `title` from the menu the click pops up, after noting what it shows.
+    struct Shown {
+        QStringList titles;
+        QStringList checked;
+    };
+    const auto clickAndChoose = [&](OutlineItem* item, const QString& title) {
+        Shown shown;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* pick = nullptr;
+            for (QAction* entry : menu->actions()) {
+                if (entry->isSeparator())
+                    continue;
+                shown.titles.append(entry->text());
+                if (entry->isChecked())
+                    shown.checked.append(entry->text());
+                if (entry->text() == title)
+                    pick = entry;
+            }
+            if (pick)
+                menu->setActiveAction(pick);
+            QTest::keyClick(menu, pick ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QTest::mouseClick(paneOf(t.window()), Qt::LeftButton, {}, cellPoint(t.window(), item, column));
+        QApplication::processEvents();
+        return shown;
+    };
+    Shown shown = clickAndChoose(t["item 1"], QStringLiteral("Item 2"));
+    EXPECT_EQ(shown.titles,
+        (QStringList {QStringLiteral("None"), QStringLiteral("Item 1"), QStringLiteral("Item 2"),
+            QStringLiteral("Item 3")}));
+    EXPECT_EQ(shown.checked, QStringList {QStringLiteral("None")});
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+    EXPECT_TRUE(plain(t["item 0"], column).isEmpty()) << "only the clicked row";
+
+    shown = clickAndChoose(t["item 1"], QStringLiteral("Item 2"));
+    EXPECT_EQ(shown.checked, QStringList {QStringLiteral("Item 2")});
+    EXPECT_TRUE(plain(t["item 1"], column).isEmpty()) << "the shown value chosen again clears the field";
+    t.window().undoManager()->undo();
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+    t.window().undoManager()->undo();
+    EXPECT_TRUE(plain(t["item 1"], column).isEmpty());
+    t.window().undoManager()->redo();
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+}
+
+// A click on a link in a locked item's row follows the link as one in the field editor does; the
+// window's cells once let such a click do nothing.
+TEST(WindowFields, AClickOnALinkInALockedItemFollowsIt)
+{
+    FieldWindow t;
+    ControllerDocument& c = t.window().documentController();
+    ControllerItem* item = t["item 1"];
+    c.changeActiveTextTo(item, FieldText, true);
+    QApplication::processEvents();
+    YX_textView* editor = t.window().fieldEditor();
+    const QString address = QStringLiteral("https://example.com/a");
+    editor->setSelectedRange({0, editor->textStorage()->length()});
+    QTest::keyClicks(editor, address);
+    editor->setSelectedRange({0, address.size()});
+    ASSERT_TRUE(t.window().performAction(QStringLiteral("makeSelectedTextURL:")));
+    c.changeActiveTextTo(nullptr);
+    item->setObject(Value(true), KeyLock, FieldItem);
+    QApplication::processEvents();
+
+    QList<QUrl> opened;
+    auto saved = YX_textView::desktopOpener();
+    YX_textView::desktopOpener() = [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    const QRectF text = c.rectForField(FieldText, item);
+    const QRectF visible = paneOf(t.window())->visibleRect();
+    const double s = t.window().viewController().scalingFactor();
+    const QPoint onLink
+        = QPointF((text.x() + 8 - visible.x()) * s, (text.center().y() - visible.y()) * s).toPoint();
+    QTest::mouseClick(paneOf(t.window()), Qt::LeftButton, {}, onLink);
+    QApplication::processEvents();
+    YX_textView::desktopOpener() = saved;
+    EXPECT_EQ(opened, QList<QUrl> {QUrl(address)});
+    EXPECT_EQ(plain(item, FieldText), address) << "the locked text is not changed";
 }
 
 // The cell used to draw the stored text under the field editor as well, a fraction of a pixel

@@ -11,7 +11,9 @@
 #include "views/editor/YX_textView.h"
 #include "views/text/TextDrawingManager.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 namespace ziv::test {
@@ -181,6 +183,55 @@ TEST(DocumentWindowFind, EveryMatchIsMarkedWhenTheRowsAreDrawn)
     f.panel.hide();
     marks = marksByText();
     EXPECT_TRUE(marks[QStringLiteral("apple pie")].isEmpty());
+}
+
+// Find Next and Find Previous move the current result (drawn in the selection colour) on: the
+// row of the one found before is drawn again with the plain match colour, not left marked as
+// current (it was drawn while the new match was shown, before the result moved).
+TEST(DocumentWindowFind, FindNextAndPreviousLeaveThePreviousResultMarkedAsAPlainMatch)
+{
+    FindWindow f;
+    ASSERT_TRUE(f.window.performAction(QStringLiteral("openFindPanel:")));
+    QApplication::processEvents();
+    QTest::keyClicks(f.panel.findField(), QStringLiteral("apple"));
+    ASSERT_TRUE(f.panel.areAllResultsShown());
+    QTest::keyClick(f.panel.findField(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(textOf(f.window.fieldEditor()->editingItem()), QStringLiteral("apple pie"));
+
+    TextDrawingManager& drawer = TextDrawingManager::sharedInstance();
+    const QColor current = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    // The marks of the last drawing of each row, as the steps since the last look drew them.
+    const auto lastDrawn = [&] {
+        QTest::qWait(50);
+        std::map<QString, std::vector<QColor>> marks;
+        for (const auto& drawn : drawer.recordedHighlights()) {
+            std::vector<QColor>& colours = marks[textOf(drawn.item)];
+            colours.clear();
+            for (const TextHighlight& highlight : drawn.highlights)
+                if (highlight.format.hasProperty(QTextFormat::BackgroundBrush))
+                    colours.push_back(highlight.format.background().color());
+        }
+        drawer.setRecordingHighlights(true);
+        return marks;
+    };
+    drawer.setRecordingHighlights(true);
+    struct Step {
+        const char* button;
+        const char* found;
+        const char* before;
+    };
+    for (const Step step : {Step {"findNextFromPanel:", "red apple", "apple pie"},
+             Step {"findPreviousFromPanel:", "apple pie", "red apple"}}) {
+        SCOPED_TRACE(step.button);
+        QTest::mouseClick(f.panel.button(QString::fromLatin1(step.button)), Qt::LeftButton);
+        std::map<QString, std::vector<QColor>> marks = lastDrawn();
+        ASSERT_EQ(textOf(f.window.fieldEditor()->editingItem()), QString::fromLatin1(step.found));
+        const std::vector<QColor>& before = marks[QString::fromLatin1(step.before)];
+        ASSERT_EQ(before.size(), 1u) << "the row found before is drawn again, its match marked once";
+        EXPECT_NE(before.front(), current);
+    }
+    drawer.setRecordingHighlights(false);
 }
 
 TEST(DocumentWindowFind, TheCommentPaneMarksMatchesInTheShownComment)

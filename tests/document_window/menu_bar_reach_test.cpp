@@ -179,38 +179,34 @@ TEST_F(MenuBarReachTest, SwitchingTheSortOrderDecidesHowSortOrdersTheItems)
     window().attributes()->setObject(Value(false), QStringLiteral("document.is_locked"));
 }
 
-// The combined entry clones what is not a clone and unclones what is; nothing selected, nothing to do.
-TEST_F(MenuBarReachTest, CloneUncloneClonesOrUnclonesAsItsTitleSays)
+// Clone and Unclone stand once each in the Item menu, whatever the selection; the combined
+// Clone/Unclone is the toolbar's, and beside them it showed a second "Clone" or "Unclone".
+TEST_F(MenuBarReachTest, TheItemMenuShowsEachCloneTitleOnce)
 {
     const QStringList menu {QStringLiteral("Item")};
-    const char* combined = "makeCloneSelectedItems:";
-    const auto count = [this] { return window().outlinerDocument().document().outline().items().size(); };
-    controller().deselectAllObjects();
-    controller().setCursoredItemPointer(nullptr, false);
-    QApplication::processEvents();
-    EXPECT_FALSE(showEntry(window(), menu, combined).enabled) << "with nothing selected";
-    const size_t before = count();
+    const auto titles = [this, &menu] {
+        QStringList shown;
+        if (QMenu* opened = openMenuPath(window(), menu))
+            for (QAction* entry : opened->actions())
+                if (!entry->isSeparator() && entry->isVisible())
+                    shown.append(entry->text());
+        closeMenus();
+        return shown;
+    };
     selectWhole("alpha");
-    Shown shown = showEntry(window(), menu, combined);
-    ASSERT_TRUE(shown.enabled);
-    EXPECT_EQ(shown.title, QStringLiteral("Clone"));
-    ASSERT_TRUE(choose(window(), menu, combined));
-    QApplication::processEvents();
-    EXPECT_EQ(count(), before + 3) << "alpha with its family";
-    EXPECT_TRUE(item("alpha")->isCloned());
-    window().undoManager()->undo();
-    EXPECT_EQ(count(), before);
-    window().undoManager()->redo();
-    EXPECT_EQ(count(), before + 3);
-    selectWhole("alpha");
-    shown = showEntry(window(), menu, combined);
-    EXPECT_EQ(shown.title, QStringLiteral("Unclone"));
-    ASSERT_TRUE(choose(window(), menu, combined));
-    QApplication::processEvents();
-    EXPECT_FALSE(item("alpha")->isCloned());
-    EXPECT_EQ(count(), before + 3) << "unclone keeps the copy";
-    window().undoManager()->undo();
-    EXPECT_TRUE(item("alpha")->isCloned());
+    for (const bool cloned : {false, true}) {
+        SCOPED_TRACE(cloned ? "a clone selected" : "no clone selected");
+        const QStringList shown = titles();
+        EXPECT_EQ(shown.count(QStringLiteral("Clone")), 1);
+        EXPECT_EQ(shown.count(QStringLiteral("Unclone")), 1);
+        EXPECT_EQ(showEntry(window(), menu, "uncloneSelectedItems:").enabled, cloned);
+        if (!cloned) {
+            ASSERT_TRUE(choose(window(), menu, "cloneSelectedItems:"));
+            QApplication::processEvents();
+            ASSERT_TRUE(item("alpha")->isCloned());
+            selectWhole("alpha");
+        }
+    }
 }
 
 // Which attributes the clones of the selection share: off, on or mixed over its cloned roots, and
@@ -505,6 +501,44 @@ TEST_F(MenuBarReachTest, TheFieldAtTheCursorTakesATypeFromTheColumnMenu)
 }
 
 // With nothing to act on, the new entries are there but disabled.
+// Select All chosen again and again while an item is hoisted widens to the hoisted family and no
+// further: it once went on to the hoisted item's siblings, out of view, and the Delete key then
+// emptied their fields unseen.
+TEST_F(MenuBarReachTest, SelectAllStaysWithinTheHoistedFamily)
+{
+    const QStringList edit {QStringLiteral("Edit")};
+    const QString field = QString::fromLatin1("_field_text");
+    const auto selectedNames = [this, &field] {
+        QStringList names;
+        for (ControllerItem* each : controller().selectedItemsForField(field))
+            names.append(plain(each, field));
+        names.sort();
+        return names;
+    };
+    selectWhole("alpha");
+    ASSERT_TRUE(choose(window(), {QStringLiteral("View")}, "hoist:"));
+    ASSERT_EQ(controller().hoistedItem(), item("alpha"));
+    putCursorOn(window(), item("alpha"));
+    controller().deselectAllObjects();
+    QApplication::processEvents();
+    for (int step = 0; step < 4; ++step) {
+        if (!choose(window(), edit, "selectAll:"))
+            break;
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(selectedNames(),
+        (QStringList {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+
+    // Unhoisted, the steps go on to the whole outline.
+    ASSERT_TRUE(choose(window(), {QStringLiteral("View")}, "unhoistAll:"));
+    putCursorOn(window(), item("alpha"));
+    controller().deselectAllObjects();
+    for (int step = 0; step < 4; ++step)
+        if (!choose(window(), edit, "selectAll:"))
+            break;
+    EXPECT_TRUE(selectedNames().contains(QStringLiteral("delta")));
+}
+
 TEST_F(MenuBarReachTest, TheItemEntriesAreDisabledWithNothingSelectedOrALockedDocument)
 {
     struct Entry {

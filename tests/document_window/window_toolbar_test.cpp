@@ -150,6 +150,56 @@ TEST(WindowToolbar, AButtonRunsItsCommandOnTheSelectedItems)
     toolbar.setItemIdentifiers(toolbarDefaultItemIdentifiers());
 }
 
+// The combined Clone/Unclone item clones what is not a clone and unclones what is, titled for what
+// its next click does; with nothing selected it has nothing to do.
+TEST(WindowToolbar, CloneUncloneClonesOrUnclonesAsItsTitleSays)
+{
+    BarsWindow w;
+    WindowToolbar& toolbar = w.window().windowToolbar();
+    toolbar.setItemIdentifiers({id("CloneUncloneDocToolbarItemIdentifier")});
+    QAction* combined = toolbar.itemWithIdentifier(id("CloneUncloneDocToolbarItemIdentifier"));
+    ASSERT_NE(combined, nullptr);
+    const auto count = [&] { return w.window().outlinerDocument().document().outline().items().size(); };
+    ControllerItem* second = itemNamed(w.window(), QStringLiteral("item 1"));
+    ASSERT_NE(second, nullptr);
+    w.controller().deselectAllObjects();
+    w.controller().setCursoredItemPointer(nullptr, false);
+    w.window().validatePanelButtons();
+    runDeferredPasses();
+    EXPECT_FALSE(combined->isEnabled()) << "with nothing selected";
+
+    clickIntoText(w.window(), second);
+    w.controller().selectItemAtCursor();
+    w.window().validatePanelButtons();
+    runDeferredPasses();
+    const size_t before = count();
+    QToolButton* button = buttonOf(toolbar.toolbar(), combined);
+    ASSERT_TRUE(button && button->isVisible() && combined->isEnabled());
+    EXPECT_EQ(combined->toolTip(), QStringLiteral("Clone"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_TRUE(second->isCloned());
+    w.window().undoManager()->undo();
+    EXPECT_EQ(count(), before);
+    EXPECT_FALSE(second->isCloned());
+    w.window().undoManager()->redo();
+    EXPECT_EQ(count(), before + 1);
+
+    clickIntoText(w.window(), second);
+    w.controller().selectItemAtCursor();
+    w.window().validatePanelButtons();
+    runDeferredPasses();
+    EXPECT_EQ(combined->toolTip(), QStringLiteral("Unclone"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(second->isCloned());
+    EXPECT_EQ(count(), before + 1) << "unclone keeps the copy";
+    w.window().undoManager()->undo();
+    EXPECT_TRUE(second->isCloned());
+    toolbar.setItemIdentifiers(toolbarDefaultItemIdentifiers());
+}
+
 TEST(WindowToolbar, ThePassEnablesItemsAsTheSelectionChanges)
 {
     BarsWindow w;

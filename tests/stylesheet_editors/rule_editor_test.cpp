@@ -151,6 +151,21 @@ TEST_F(RuleEditor, TheLevelFieldsKeepTheRangeInOrder)
     EXPECT_EQ(result->integerForKey(QStringLiteral("level to")), 3);
 }
 
+// The steppers show their arrows only: their own value, squeezed beside the field, was drawn as
+// a sliver of digits between the field and the arrows.
+TEST_F(RuleEditor, TheLevelSteppersDrawNoDigitsOfTheirOwn)
+{
+    (void)runRuleEditor(makeRule(QStringLiteral("style-tag"), Value(QStringLiteral("t")), 1, 3),
+        [](QUR_stylesheetRuleEditor& editor) {
+            for (QSpinBox* stepper : {editor.levelFromStepper(), editor.levelToStepper()}) {
+                stepper->setValue(1);
+                const QImage one = stepper->grab().toImage();
+                stepper->setValue(888);
+                EXPECT_EQ(stepper->grab().toImage(), one) << stepper->objectName().toStdString();
+            }
+        });
+}
+
 TEST_F(RuleEditor, AFieldTypeSwitchedToTextDropsItsProperties)
 {
     Ref<Dictionary> rule = makeRule(QStringLiteral("field-type"), Value(QStringLiteral("button")));

@@ -87,6 +87,9 @@ TEST(FieldEditorLinks, FollowedByTheirKindNeverLaunched)
     const LinkCase cases[] = {
         {"web", QStringLiteral("https://example.org/a%20b"), {}, QStringLiteral("https://example.org/a%20b"), {}, false},
         {"plain web", QStringLiteral("http://example.org"), {}, QStringLiteral("http://example.org"), {}, false},
+        // As Make Selected Text URL stores it: escaped whole, its scheme separator too.
+        {"an address made from text", QStringLiteral("https%3A%2F%2Fexample.org%2Fa%20b"),
+            QStringLiteral("/home/u/doc.ziv2"), QStringLiteral("https://example.org/a%20b"), {}, false},
         {"mail", QStringLiteral("mailto:someone@example.org"), {}, QStringLiteral("mailto:someone@example.org"), {},
             false},
         {"our own document", QStringLiteral("file:///home/u/plan.ziv2"), {}, {}, QStringLiteral("/home/u/plan.ziv2"),

@@ -542,10 +542,13 @@ void YX_textView::clickedOnLink(const Value& link, qsizetype index)
     // A relative path is read against the document's own folder.
     if (link.isString()) {
         const QString text = link.toString().trimmed();
+        // Judged unescaped: an address made from text has its scheme separator escaped too.
+        const QString address = QUrl::fromPercentEncoding(text.toUtf8());
         const QString file = _controller && _controller->outlinerDocument()
             ? _controller->outlinerDocument()->documentFileName()
             : QString();
-        if (!text.isEmpty() && QUrl(text).scheme().isEmpty() && !text.startsWith(QLatin1Char('/')) && !file.isEmpty())
+        if (!address.isEmpty() && QUrl(address).scheme().isEmpty() && !address.startsWith(QLatin1Char('/'))
+            && !file.isEmpty())
             resolved = QDir(QFileInfo(file).absolutePath()).absoluteFilePath(text);
     }
     const LinkDecision decision = linkDecisionForLink(resolved);

@@ -38,10 +38,12 @@ QString valueString(ControllerItem* item, const QString& field)
 LinkDecision linkDecisionForLink(const Value& link)
 {
     QString text = link.isString() ? link.toString() : link.description();
-    text = text.trimmed();
+    // An address made from text has even its scheme separator escaped: every escape is removed
+    // first, and the address escaped again only where it must be.
+    text = QUrl::fromPercentEncoding(text.trimmed().toUtf8());
     if (text.isEmpty())
         return {};
-    QUrl url(text);
+    QUrl url(text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
         || scheme == QLatin1String("mailto"))

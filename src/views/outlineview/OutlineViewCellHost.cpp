@@ -2,7 +2,9 @@
 
 #include "views/editor/YX_textView.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 #include "controller/ControllerDocument.h"
@@ -251,6 +253,65 @@ std::vector<OutlineItem*> OutlineViewCellHost::selectedItems() const
         for (ControllerItem* item : _controller->selectedItems())
             items.push_back(item);
     return items;
+}
+
+void OutlineViewCellHost::setTag(
+    const Value& value, const std::vector<OutlineItem*>& items, const QString& field)
+{
+    if (!_controller)
+        return;
+    std::vector<ControllerItem*> changed;
+    for (OutlineItem* item : items)
+        if (ControllerItem* each = asControllerItem(item))
+            changed.push_back(each);
+    if (!changed.empty())
+        _controller->setTag(value, changed, field);
+}
+
+std::optional<int> OutlineViewCellHost::popUpFieldMenu(const QList<FieldMenuEntry>& entries)
+{
+    YX_baseView* pane = _view ? _view->focusedBaseView() : nullptr;
+    QMenu menu(pane);
+    menu.setTitle(QStringLiteral("popup"));
+    for (const FieldMenuEntry& entry : entries) {
+        if (entry.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(entry.title);
+        action->setData(entry.tag);
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
+        QFont font = action->font();
+        font.setPointSizeF(entry.fontSize);
+        action->setFont(font);
+    }
+    const QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        return std::nullopt;
+    return chosen->data().toInt();
+}
+
+void OutlineViewCellHost::followLink(const Value& link)
+{
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    if (auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr)
+        editor->clickedOnLink(link, 0);
+}
+
+void OutlineViewCellHost::openURL(const QUrl& url)
+{
+    followLink(Value(url.toString()));
+}
+
+void OutlineViewCellHost::openDocument(const QString& path)
+{
+    followLink(Value(path));
+}
+
+void OutlineViewCellHost::revealInFileManager(const QString& path)
+{
+    followLink(Value(path));
 }
 
 Ref<Array> OutlineViewCellHost::documentTags() const

@@ -62,19 +62,22 @@ public:
     QSizeF pickerSize(PickerKind kind) const override;
     void showPicker(PickerKind kind, const QString& value, QPointF screenPoint) override;
     void setCellObjectWithPointersAndObjects(const Ref<Array>& records) override;
-    void setTag(const Value&, const std::vector<OutlineItem*>&, const QString&) override { }
+    void setTag(const Value& value, const std::vector<OutlineItem*>& items, const QString& field) override;
     std::vector<OutlineItem*> selectedItems() const override;
     Ref<Array> documentTags() const override;
     bool isFieldSelected(const QString& field, OutlineItem* item) const override;
     QRectF rectForField(const QString& field, OutlineItem* item) const override;
-    std::optional<int> popUpFieldMenu(const QList<FieldMenuEntry>&) override { return std::nullopt; }
+    std::optional<int> popUpFieldMenu(const QList<FieldMenuEntry>& entries) override;
     void setActionName(const QString& undoKey) override;
     void redisplayAfterClick() override;
-    void openURL(const QUrl&) override { }
-    void openDocument(const QString&) override { }
-    void revealInFileManager(const QString&) override { }
+    // A link clicked in a locked item's row goes the way of one clicked in the field editor.
+    void openURL(const QUrl& url) override;
+    void openDocument(const QString& path) override;
+    void revealInFileManager(const QString& path) override;
 
 private:
+    void followLink(const Value& link);
+
     ControllerDocument* _controller = nullptr; // not owned
     ControllerOutlinerView* _view = nullptr; // not owned
 };
