@@ -1595,10 +1595,12 @@ ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPie
     if (itemFrame.y() == UnstackedY)
         return result;
     // Cut where the rows that went name a child of the item, about evenly; the pieces the cores
-    // take in turn are small enough to share a busy machine's cores out.
+    // take in turn are small enough to share a busy machine's cores out: a helper put aside
+    // while it lists a piece holds the expansion up until it runs again, and with a sixteenth of
+    // the family a piece did so by tens of milliseconds while the window's thread waited idle.
     const std::vector<ControllerItem*>& rows = hint.rows;
     const size_t n = rows.size();
-    constexpr size_t MaxPieces = 16;
+    constexpr size_t MaxPieces = 64;
     const size_t wanted = std::min(
         MaxPieces, std::max<size_t>(2, n / std::max<size_t>(1, listed_pieces::quickRoute.least() / 4)));
     ControllerItem::ListedPieces pieces;
