@@ -796,12 +796,31 @@ TEST(ExpandRoutes, FamilyWalkedInPiecesListsWhatOneWalkLists)
         {"walked at the end", walkedAfter(nothing)},
         {"a row moved in it behind the window", walkedAfter(moveRowOfLongFamilyBehindTheWindow)},
         {"walked after the move", walkedAfter(nothing)},
+        // Its row lower or higher than when its rows went: the pieces stacked as they are listed
+        // start where their rows stood, moved as far as its row.
+        {"walked with a family above opened since it collapsed",
+            [toggleLong, expandNamed](DocumentWindow& window) {
+                toggleLong({false})(window);
+                expandNamed(true, "apple a")(window);
+                toggleLong({true})(window);
+            }},
+        {"walked with that family closed again since",
+            [toggleLong, expandNamed](DocumentWindow& window) {
+                toggleLong({false})(window);
+                expandNamed(false, "apple a")(window);
+                toggleLong({true})(window);
+            }},
     };
     // The family was listed in pieces several times, on the quick route only; the changes behind
-    // the window showed.
+    // the window showed. Pieces were stacked as they were listed, and those that a change behind
+    // the window made start elsewhere were stacked again.
+    const std::uint64_t asListedBefore = listed_pieces::piecesStackedAsListed();
+    const std::uint64_t againBefore = listed_pieces::piecesStackedAgain();
     expectKeptFamilyStepsSeenAlike(
         path, [](bool on) { listed_pieces::quickRoute.set(on, 16); }, steps,
-        [] { return listed_pieces::rowsListedInPieces(); }, 4u * 120u, {4, 5, 6, 10});
+        [] { return listed_pieces::rowsListedInPieces(); }, 4u * 120u, {4, 5, 6, 10, 12, 13});
+    EXPECT_GT(listed_pieces::piecesStackedAsListed(), asListedBefore);
+    EXPECT_GT(listed_pieces::piecesStackedAgain(), againBefore);
 }
 
 } // namespace ziv::test

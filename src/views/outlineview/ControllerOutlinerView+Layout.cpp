@@ -577,11 +577,23 @@ std::uint64_t kept_family_frames::rowsKeptCollapsedFromList()
 
 namespace {
 std::uint64_t rowsListedInPiecesCount = 0;
+std::uint64_t piecesStackedAsListedCount = 0;
+std::uint64_t piecesStackedAgainCount = 0;
 } // namespace
 
 std::uint64_t listed_pieces::rowsListedInPieces()
 {
     return rowsListedInPiecesCount;
+}
+
+std::uint64_t listed_pieces::piecesStackedAsListed()
+{
+    return piecesStackedAsListedCount;
+}
+
+std::uint64_t listed_pieces::piecesStackedAgain()
+{
+    return piecesStackedAgainCount;
 }
 
 void ControllerOutlinerView::forgetKeptFamilies()
@@ -1494,6 +1506,9 @@ namespace {
 // add up without rounding, so each piece's sum is the same wherever the piece turns out to
 // start, and stacking it from there gives what one walk gives to the bit; any other row (one
 // never stacked, whose estimate is any number) leaves the family to one walk.
+// Each row is stacked as it is met, from where the piece's first row stood shifted as the
+// family's first row is: a second pass over hundreds of thousands of rows fetched each row's
+// item and cell again. A piece found to start elsewhere is stacked again from there.
 struct PieceListed final : ControllerItem::ListedRowsWatcher {
     const OutlineItem* const family;
     std::map<float, size_t> widthCounts;
@@ -1505,8 +1520,13 @@ struct PieceListed final : ControllerItem::ListedRowsWatcher {
     OutlineViewItemCell* pending[StackedAhead] {};
     size_t listed = 0;
     size_t taken = 0;
-    explicit PieceListed(const OutlineItem* item)
-        : family(item)
+    // Where the piece's rows were stacked from as they were met (not a number when unknown).
+    const double top;
+    const double width;
+    double at;
+    OutlineViewItemCell::StackedRowsBelow stacked;
+    PieceListed(const OutlineItem* item, double guessedTop, double layoutWidth)
+        : family(item), top(guessedTop), width(layoutWidth), at(guessedTop), stacked(item)
     {
     }
     void take(OutlineViewItemCell* cell)
@@ -1520,6 +1540,8 @@ struct PieceListed final : ControllerItem::ListedRowsWatcher {
         heights += height;
         widths.count(cell->minWidthOfOutline());
         absolute = absolute || cell->indentIsAbsolute();
+        stacked.setItemFrame(cell, QRectF(0, at, width, height));
+        at += height;
     }
     void rowListed(ControllerItem* row, size_t) override
     {
@@ -1553,6 +1575,8 @@ struct PieceListed final : ControllerItem::ListedRowsWatcher {
         while (!failed && taken < listed)
             take(pending[taken++ % StackedAhead]);
         widths.finish();
+        if (!failed)
+            stacked.finish();
     }
 };
 } // namespace
@@ -1571,10 +1595,12 @@ ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPie
     if (itemFrame.y() == UnstackedY)
         return result;
     // Cut where the rows that went name a child of the item, about evenly; the pieces the cores
-    // take in turn are small enough to share a busy machine's cores out.
+    // take in turn are small enough to share a busy machine's cores out: a helper put aside
+    // while it lists a piece holds the expansion up until it runs again, and with a sixteenth of
+    // the family a piece did so by tens of milliseconds while the window's thread waited idle.
     const std::vector<ControllerItem*>& rows = hint.rows;
     const size_t n = rows.size();
-    constexpr size_t MaxPieces = 16;
+    constexpr size_t MaxPieces = 64;
     const size_t wanted = std::min(
         MaxPieces, std::max<size_t>(2, n / std::max<size_t>(1, listed_pieces::quickRoute.least() / 4)));
     ControllerItem::ListedPieces pieces;
@@ -1590,9 +1616,18 @@ ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPie
         pieces.expectedPlaces.push_back(p);
     }
     const size_t count = pieces.starts.size();
+    // Each piece is stacked from where its first row stands, moved as far as the family's first
+    // row moves to follow the item's row.
+    const double firstTop = itemFrame.y() + itemFrame.height();
+    const auto standingTop = [](const OutlineItem* row) {
+        const OutlineViewItemCell* cell = row->outlineViewCell();
+        return cell && cell->itemFrame().y() != UnstackedY ? cell->itemFrame().y() : std::nan("");
+    };
+    const double shift = firstTop - standingTop(pieces.starts.front());
     std::vector<std::unique_ptr<PieceListed>> listed;
     for (size_t i = 0; i < count; ++i) {
-        listed.push_back(std::make_unique<PieceListed>(item));
+        const double guessed = i == 0 ? firstTop : standingTop(pieces.starts[i]) + shift;
+        listed.push_back(std::make_unique<PieceListed>(item, guessed, _layoutWidth));
         pieces.watchers.push_back(listed.back().get());
     }
     const std::optional<ControllerItem::DisplayedSplice> spliced
@@ -1608,17 +1643,23 @@ ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPie
     // Where each piece starts, below the item's row; stacking the item's row first starts its
     // descendants frame afresh, as a walk does.
     std::vector<double> tops(count);
-    double top = itemFrame.y() + itemFrame.height();
+    double top = firstTop;
+    std::vector<size_t> misplaced;
+    std::vector<std::optional<QRectF>> reaching(count);
     for (size_t i = 0; i < count; ++i) {
         tops[i] = top;
         top += listed[i]->heights;
+        if (tops[i] != listed[i]->top)
+            misplaced.push_back(i);
+        else if (const QRectF* reached = listed[i]->stacked.reaching())
+            reaching[i] = *reached;
     }
     stackedRows.setItemFrame(itemCell, QRectF(0, itemFrame.y(), _layoutWidth, itemFrame.height()));
-    std::vector<std::optional<QRectF>> reaching(count);
     const size_t first = spliced->start;
     const size_t end = spliced->start + spliced->inserted;
     const double width = _layoutWidth;
-    runPiecesInParallel(count, [&](size_t i) {
+    runPiecesInParallel(misplaced.size(), [&](size_t k) {
+        const size_t i = misplaced[k];
         const size_t from = first + pieces.places[i];
         const size_t to = i + 1 < count ? first + pieces.places[i + 1] : end;
         OutlineViewItemCell::StackedRowsBelow stacked(item);
@@ -1649,6 +1690,8 @@ ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPie
     // The helpers counted their writes on their own threads.
     OutlineViewItemCell::noteRowLayoutChanged();
     rowsListedInPiecesCount += spliced->inserted;
+    piecesStackedAgainCount += misplaced.size();
+    piecesStackedAsListedCount += count - misplaced.size();
     y = top;
     result.stacked = true;
     return result;

@@ -14,5 +14,9 @@ namespace ziv::listed_pieces {
 inline SizedRouteSwitch quickRoute {32768};
 // How many rows were listed and stacked in pieces, for tests.
 std::uint64_t rowsListedInPieces();
+// How many pieces kept the frames their rows were stacked with as they were listed, and how many
+// were found to start elsewhere and were stacked again, for tests.
+std::uint64_t piecesStackedAsListed();
+std::uint64_t piecesStackedAgain();
 
 } // namespace ziv::listed_pieces
