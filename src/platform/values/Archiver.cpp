@@ -695,6 +695,17 @@ namespace {
 Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
     const ArchiveEntryDecoder* entryDecoder = nullptr, const ArchivePartDecoder* partDecoder = nullptr);
 
+// Why the bytes do not start as an archive this reader reads; empty when they do.
+QString headerError(const QByteArray& data)
+{
+    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0)
+        return QStringLiteral("not an archive");
+    const std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
+    if (version != FormatVersion)
+        return QStringLiteral("unsupported archive version %1").arg(version);
+    return {};
+}
+
 } // namespace
 
 Value unarchiveObjectWithData(const QByteArray& data, QString* error)
@@ -724,11 +735,8 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
             *error = message;
         return Value();
     };
-    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0)
-        return failWith(QStringLiteral("not an archive"));
-    std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
-    if (version != FormatVersion)
-        return failWith(QStringLiteral("unsupported archive version %1").arg(version));
+    if (const QString wrong = headerError(data); !wrong.isEmpty())
+        return failWith(wrong);
     ArchiveReader reader(data, HeaderSize);
     reader.setConsumingData(consuming);
     reader.setPartTransform(transform);
@@ -846,15 +854,8 @@ qsizetype readReadableEntries(const QByteArray& bytes, qsizetype at, Dictionary&
 ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
 {
     ReadableArchiveEntries readable;
-    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0) {
-        readable.error = QStringLiteral("not an archive");
+    if (readable.error = headerError(data); !readable.error.isEmpty())
         return readable;
-    }
-    const std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
-    if (version != FormatVersion) {
-        readable.error = QStringLiteral("unsupported archive version %1").arg(version);
-        return readable;
-    }
     Ref<Dictionary> entries = makeRef<Dictionary>();
     readable.declared = readReadableEntries(data, HeaderSize, *entries, readable.error);
     readable.complete = readable.error.isEmpty();
@@ -862,6 +863,101 @@ ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
     if (readable.complete || entries->count() > 0 || readable.declared >= 0)
         readable.entries = std::move(entries);
     return readable;
+}
+
+ReadableArchiveTree unarchiveReadableTree(const QByteArray& data)
+{
+    ReadableArchiveTree readable;
+    if (readable.error = headerError(data); !readable.error.isEmpty())
+        return readable;
+    ArchiveReader reader(data, HeaderSize);
+    readable.root = reader.decodeReadableValue();
+    if (reader.ok() && !reader.atEnd())
+        reader.fail(QStringLiteral("unexpected bytes after the archived value"));
+    readable.complete = reader.ok();
+    readable.error = reader.error();
+    return readable;
+}
+
+Value ArchiveReader::decodeReadableValue()
+{
+    const std::uint8_t tag = _pos < _end ? std::uint8_t(_data[_pos]) : std::uint8_t(TagNil);
+    if (tag != TagArray && tag != TagDictionary && tag != TagArrayParts)
+        return decodeValue();
+    if (_depth >= MaxDepth) {
+        fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
+        return {};
+    }
+    ++_pos;
+    const std::uint8_t flags = getByte();
+    // Numbered as the container is when read whole, so that references after it find theirs.
+    const size_t slot = _objects.size();
+    _objects.push_back(nullptr);
+    // A count, not checked against the bytes left: those may be cut short.
+    const std::uint64_t count = getVarint();
+    if (!ok())
+        return {};
+    ++_depth;
+    Ref<Object> made;
+    if (tag == TagDictionary) {
+        Ref<Dictionary> dictionary = makeRef<Dictionary>();
+        for (std::uint64_t i = 0; i < count && ok(); ++i) {
+            const QString key = decodeString();
+            if (!ok())
+                break;
+            Value value = decodeReadableValue();
+            if (value.isNil()) {
+                if (ok())
+                    fail(QStringLiteral("a dictionary entry holds no value"));
+                break;
+            }
+            dictionary->appendReadEntry(key, std::move(value));
+        }
+        dictionary->finishReadEntries();
+        made = dictionary;
+    } else {
+        Ref<Array> array = makeRef<Array>();
+        // Each part says where it ends, so a damaged part costs only what follows the damage in
+        // it; a part cut short gives what it read, and the parts after it are gone.
+        QString partError;
+        for (std::uint64_t i = 0; i < count && ok(); ++i) {
+            if (tag == TagArray) {
+                Value element = decodeReadableValue();
+                if (element.isNil()) {
+                    if (ok())
+                        fail(QStringLiteral("an array holds no value"));
+                    break;
+                }
+                array->addObject(element);
+                continue;
+            }
+            const std::uint64_t length = getVarint();
+            if (!ok())
+                break;
+            const qsizetype begin = _pos;
+            const qsizetype end = length <= std::uint64_t(_end - _pos) ? _pos + qsizetype(length) : _end;
+            ArchiveReader part(_data, begin, end, _depth);
+            if (const Ref<Array> read = part.decodeReadableValue().toArray())
+                array->addObjectsFromArray(*read);
+            else if (part.ok())
+                part.fail(QStringLiteral("a part of an array holds something else"));
+            if (part.ok() && !part.atEnd())
+                part.fail(QStringLiteral("unexpected bytes after a part"));
+            if (!part.ok() && partError.isEmpty())
+                partError = QStringLiteral("part %1 of an array: %2").arg(i + 1).arg(part.error());
+            _pos = end;
+            if (end != begin + qsizetype(length))
+                fail(QStringLiteral("the archive is truncated"));
+        }
+        if (ok() && !partError.isEmpty())
+            fail(partError);
+        made = array;
+    }
+    --_depth;
+    made->setMutable(flags & FlagMutable);
+    made->retain();
+    _objects[slot] = made.get();
+    return Value(made);
 }
 
 ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)

@@ -38,6 +38,7 @@ Value unarchiveObjectConsumingData(const QByteArray& data, QString* error = null
 // each part decoded to goes before the parts are joined. Called from several threads at once.
 using ArchivePartTransform = std::function<void(Value& part)>;
 class ArchiveReader;
+struct ReadableArchiveTree;
 // Given the reader at the value of each entry of a dictionary stored in parts, on the worker that
 // decodes the part (called from several threads at once): it may read the value itself, in a form
 // of its own, and answer what it made; or answer nil, and the value is read as usual from where it
@@ -247,6 +248,10 @@ public:
 private:
     // A reader of the bytes [begin, end) of data that belong to one part of a dictionary in parts.
     ArchiveReader(const char* data, qsizetype begin, qsizetype end, int depth);
+    friend ReadableArchiveTree unarchiveReadableTree(const QByteArray& data);
+    // As decodeValue, keeping an array or dictionary cut short or damaged inside with what was read
+    // of it before the damage (see unarchiveReadableTree).
+    Value decodeReadableValue();
     Value decodeParts(std::uint8_t tag, std::uint8_t flags);
     bool need(qsizetype n);
     std::uint8_t getByte();
