@@ -27,7 +27,7 @@ namespace ziv {
 namespace {
 
 // Nodes nest as deep as the outline; a hostile file could nest deeper than the stack allows.
-constexpr int kMaximumOutlineDepth = 10000;
+constexpr int kMaximumOutlineDepth = kArchiveOutlineLevels;
 
 enum class DataKind { None, Attributes, Outline, Items };
 

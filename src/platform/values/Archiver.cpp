@@ -33,8 +33,12 @@ constexpr char Magic[8] = {'Z', 'I', 'V', 'A', 'R', 'C', 'H', '\0'};
 constexpr std::uint16_t FormatVersion = 1;
 constexpr qsizetype HeaderSize = 10;
 // Deeper graphs than this are refused on both sides, so that a hostile file cannot exhaust the
-// stack; an outline nests two levels per item level, far below it.
+// stack.
 constexpr int MaxDepth = 5000;
+// Containers written by a writer's own calls (beginArray, beginDictionary) and read by a decoder's
+// own loop (decodeArrayHeader, decodeDictionaryHeader) cost no stack per level in this reader: an
+// outline's nodes, two levels per item level, may nest as deep as an outline may.
+constexpr int MaxStreamedDepth = 2 * kArchiveOutlineLevels + 8;
 
 enum Tag : std::uint8_t {
     TagNil = 0,
@@ -617,8 +621,8 @@ void ArchiveWriter::beginContainer(std::uint8_t tag, qsizetype count, bool isMut
 {
     if (!ok())
         return;
-    if (_depth >= MaxDepth) {
-        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
+    if (_depth >= MaxStreamedDepth) {
+        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxStreamedDepth));
         return;
     }
     ++_depth;
@@ -743,6 +747,15 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
     reader.setEntryDecoder(entryDecoder);
     reader.setPartDecoder(partDecoder);
     Value root = reader.decodeValue();
+    // An array nesting deeper than values are read (an outline of many thousand levels, written
+    // whole) is the part decoder's, which reads it in a loop of its own.
+    if (!reader.ok() && reader.nestedTooDeep() && partDecoder && std::uint8_t(data[HeaderSize]) == TagArray) {
+        ArchiveReader whole(data, HeaderSize);
+        root = (*partDecoder)(whole);
+        if (root.isArray() && whole.ok() && whole.atEnd())
+            return root;
+        root = Value();
+    }
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
     if (!reader.ok()) {
@@ -1256,6 +1269,7 @@ Value ArchiveReader::decodeValue()
     case TagArrayParts:
     case TagDictionaryParts: {
         if (_depth >= MaxDepth) {
+            _nestedTooDeep = true;
             fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
             return {};
         }
@@ -1273,6 +1287,7 @@ Value ArchiveReader::decodeValue()
     case TagDictionary:
     case TagObject: {
         if (_depth >= MaxDepth) {
+            _nestedTooDeep = true;
             fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
             return {};
         }
@@ -1619,7 +1634,7 @@ bool ArchiveReader::decodeFieldEntries(std::vector<ArchiveFieldEntry>& entries)
 
 qsizetype ArchiveReader::decodeArrayHeader(int nesting)
 {
-    if (getByte() != TagArray || !ok() || nesting < 0 || _depth + nesting >= MaxDepth)
+    if (getByte() != TagArray || !ok() || nesting < 0 || _depth + nesting >= MaxStreamedDepth)
         return -1;
     getByte(); // its flags: the decoder's own form is what the caller keeps
     const qsizetype count = decodeCount();
@@ -1628,7 +1643,7 @@ qsizetype ArchiveReader::decodeArrayHeader(int nesting)
 
 qsizetype ArchiveReader::decodeDictionaryHeader(int nesting)
 {
-    if (getByte() != TagDictionary || !ok() || nesting < 0 || _depth + nesting >= MaxDepth)
+    if (getByte() != TagDictionary || !ok() || nesting < 0 || _depth + nesting >= MaxStreamedDepth)
         return -1;
     getByte();
     const qsizetype count = decodeCount();

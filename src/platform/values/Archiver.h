@@ -22,6 +22,10 @@
 
 namespace ziv {
 
+// The item levels below its top item an outline may have: its nodes are written and read as
+// streamed containers (see ArchiveWriter::beginArray, ArchiveReader::decodeArrayHeader).
+inline constexpr int kArchiveOutlineLevels = 10000;
+
 // Takes the pieces of an archive in order as they are written.
 using ArchiveChunkSink = std::function<void(const QByteArray&)>;
 
@@ -112,7 +116,9 @@ public:
     // Containers written entry by entry, for graphs too large to build first (the nodes of an
     // outline, the items of a register). Each is read back as the array or dictionary it stands
     // for; nothing in the archive can refer to it. `count` entries must follow: values for an
-    // array, key and value pairs for a dictionary. end() closes the container.
+    // array, key and value pairs for a dictionary. end() closes the container. They may nest
+    // deeper than values are read whole: as deep as an outline's nodes (kArchiveOutlineLevels),
+    // for a reader that decodes them in a loop of its own.
     void beginArray(qsizetype count, bool isMutable = true);
     void beginDictionary(qsizetype count, bool isMutable = true);
     // A key of a dictionary begun above. Keys that name one thing each (item ids) are written out
@@ -222,6 +228,8 @@ public:
     bool ok() const { return _error.isEmpty(); }
     const QString& error() const { return _error; }
     bool atEnd() const { return _pos >= _end; }
+    // Whether reading stopped where values nest deeper than this reader recurses.
+    bool nestedTooDeep() const { return _nestedTooDeep; }
 
     // For an entry decoder: reads a mutable dictionary whose values are non-empty mutable
     // dictionaries, none of them met elsewhere in the archive and no key given twice, as the
@@ -292,6 +300,8 @@ private:
     std::vector<std::uint64_t> _flatSlots;
     bool _flatSlotReferenced = false;
     bool _isPartReader = false;
+    // Reading stopped where values nest deeper than this reader recurses.
+    bool _nestedTooDeep = false;
 };
 
 } // namespace ziv
