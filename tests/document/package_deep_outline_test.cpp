@@ -42,6 +42,17 @@ QStringList chainTexts(OutlinerDocument& document)
     return texts;
 }
 
+// A package at `path` of a chain of `levels` items made in `owner`, compressed or not.
+void saveChain(OutlinerDocument& owner, const QString& path, int levels, bool compress = false)
+{
+    owner.setCopiedDefaults(Dictionary::create());
+    fillChain(owner, levels);
+    owner.document().setAttribute(Value(compress), kUseCompressionKey);
+    DocumentError error;
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        << error.reason.toStdString();
+}
+
 } // namespace
 
 TEST(PackageDeepOutline, DeepChainsSaveAndOpenWhole)
@@ -52,12 +63,8 @@ TEST(PackageDeepOutline, DeepChainsSaveAndOpenWhole)
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("deep.ziv2"));
             OutlinerDocument owner;
-            owner.setCopiedDefaults(Dictionary::create());
-            fillChain(owner, levels);
-            owner.document().setAttribute(Value(compress), kUseCompressionKey);
+            saveChain(owner, path, levels, compress);
             DocumentError error;
-            ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
-                << error.reason.toStdString();
             const QStringList saved = chainTexts(owner);
             ASSERT_EQ(saved.size(), levels);
 
@@ -79,10 +86,8 @@ TEST(PackageDeepOutline, AChainDeeperThanAPackageHoldsIsRefusedWithTheReason)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("deep.ziv2"));
     OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    fillChain(owner, 3);
+    saveChain(owner, path, 3);
     DocumentError error;
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
     const QStringList before = packageEntries(path);
 
     OutlinerDocument deeper;
@@ -104,10 +109,8 @@ TEST(PackageDeepOutline, HostileNestingIsReadWithinBounds)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("hostile.ziv2"));
     OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    fillChain(owner, 3);
+    saveChain(owner, path, 3);
     DocumentError error;
-    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
     // The archive's header, then arrays of one element each (tag, flags, count), the last empty.
     QByteArray hostile("ZIVARCH\0\1\0", 10);
     constexpr int kDepth = 1000000;

@@ -101,6 +101,26 @@ QByteArray cutShort(QByteArray b)
     return b.left(b.size() - 5);
 }
 
+// Nothing replaces the damaged file before the user has been told; once told, a save writes what
+// was read, and the package opens again with no loss to tell. Answers it opened again.
+std::unique_ptr<OutlinerDocument> savedOnceTold(
+    Saved& s, OutlinerDocument& reader, const QString& file, const QByteArray& damaged)
+{
+    DocumentError error;
+    EXPECT_FALSE(s.save(reader, &error));
+    EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
+    EXPECT_EQ(s.bytes(file), damaged);
+    reader.acknowledgeLostPackageParts();
+    if (!s.save(reader)) {
+        ADD_FAILURE() << "the save once the user was told";
+        return nullptr;
+    }
+    auto again = s.open();
+    if (again)
+        EXPECT_TRUE(again->lostPackageParts().empty());
+    return again;
+}
+
 } // namespace
 
 // An item file that cannot be read is reported, the document opens with what could be read, and
@@ -263,18 +283,9 @@ TEST(PackageFaults, ACutItemFileOpensWithTheItemsStoredBeforeTheCut)
         EXPECT_EQ(reader->lostPackageParts().front().reason.toStdString(), told.toStdString());
         EXPECT_EQ(window.reports.size(), 1u);
 
-        // Nothing replaces the damaged file before the user has been told.
-        DocumentError error;
-        EXPECT_FALSE(s.save(*reader, &error));
-        EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
-        EXPECT_EQ(s.bytes(file), damaged);
-
         // Once told, a save writes what was read whole, and it opens as it was read.
-        reader->acknowledgeLostPackageParts();
-        ASSERT_TRUE(s.save(*reader));
-        auto again = s.open();
+        auto again = savedOnceTold(s, *reader, file, damaged);
         ASSERT_TRUE(again);
-        EXPECT_TRUE(again->lostPackageParts().empty());
         EXPECT_EQ(textsOf(*again), texts);
     }
 }
@@ -396,18 +407,9 @@ TEST(PackageFaults, ADamagedOutlineFileKeepsEveryItemAndPlacesThoseItStillHolds)
         EXPECT_GE(match.captured(1).toInt(), underFamily);
         EXPECT_EQ(window.reports.size(), 1u);
 
-        // Nothing replaces the damaged file before the user has been told.
-        DocumentError error;
-        EXPECT_FALSE(s.save(*reader, &error));
-        EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
-        EXPECT_EQ(s.bytes(file), damaged);
-
         // Once told, a save writes the outline as it opened, and it opens so again.
-        reader->acknowledgeLostPackageParts();
-        ASSERT_TRUE(s.save(*reader));
-        auto again = s.open();
+        auto again = savedOnceTold(s, *reader, file, damaged);
         ASSERT_TRUE(again);
-        EXPECT_TRUE(again->lostPackageParts().empty());
         EXPECT_EQ(placesOf(*again), places);
     }
 }
