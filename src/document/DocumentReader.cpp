@@ -504,13 +504,16 @@ void keepPlaceableNodes(ReadableOutline& outline)
     while (!lists.empty()) {
         Array* nodes = lists.back();
         lists.pop_back();
-        for (qsizetype i = nodes->count() - 1; i >= 0; --i) {
-            const Ref<Dictionary> node = nodes->objectAtIndex(i).toDictionary();
+        // Made again of the nodes kept: removed one by one, a long damaged list would take quadratic
+        // time.
+        Ref<Array> kept = Array::create();
+        kept->reserve(nodes->count());
+        for (const Value& value : *nodes) {
+            const Ref<Dictionary> node = value.toDictionary();
             const QString id = node ? idTextForValue(node->objectForKey(PointerID)) : QString();
-            if (id.isEmpty()) {
-                nodes->removeObjectAtIndex(i);
+            if (id.isEmpty())
                 continue;
-            }
+            kept->addObject(value);
             outline.ids.insert(id);
             ++outline.nodes;
             for (const QString& key : {NodeAttributes, NodeDescendants}) {
@@ -520,6 +523,10 @@ void keepPlaceableNodes(ReadableOutline& outline)
                 else if (!children.isNil())
                     node->removeObjectForKey(key);
             }
+        }
+        if (kept->count() != nodes->count()) {
+            nodes->removeAllObjects();
+            nodes->addObjectsFromArray(*kept);
         }
     }
 }
