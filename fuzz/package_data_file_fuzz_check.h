@@ -29,6 +29,12 @@ inline void packageDataFileFuzzCheck(const std::uint8_t* bytes, std::size_t size
             && (!readable.complete || !readable.entries
                 || readable.entries->count() != decoded.root.toDictionary()->count()))
             std::abort();
+        // And a damaged outline file what it still holds; a sound archive is read whole.
+        const ReadableArchiveTree tree
+            = readableTreeOfPackageDataFile(input, QString::fromLatin1(extension), kPackageFuzzKeyText);
+        if (decoded.failure == DecodedDataFile::Failure::None && (decoded.root.isArray() || decoded.root.isDictionary())
+            && (!tree.complete || archivedDataWithRootObject(tree.root) != archivedDataWithRootObject(decoded.root)))
+            std::abort();
         if (decoded.failure != DecodedDataFile::Failure::None) {
             if (!decoded.root.isNil())
                 std::abort();

@@ -27,7 +27,7 @@ namespace ziv {
 namespace {
 
 // Nodes nest as deep as the outline; a hostile file could nest deeper than the stack allows.
-constexpr int kMaximumOutlineDepth = 10000;
+constexpr int kMaximumOutlineDepth = kArchiveOutlineLevels;
 
 enum class DataKind { None, Attributes, Outline, Items };
 
@@ -483,6 +483,99 @@ void cutSharedOutlineEntries(Array& outline)
             }
         }
     }
+}
+
+// What is left of a damaged outline file: the nodes read before the damage, each with the
+// children read of it, and how many of them stand in the tree.
+struct ReadableOutline {
+    Ref<Array> tree;
+    bool complete = false;
+    qsizetype nodes = 0;
+    // The ids of those nodes, as the item files key them.
+    QSet<QString> ids;
+};
+
+// Only nodes that place an item are kept of a tree read in part: a node cut short before its id
+// would end its sibling chain, and the siblings read after it (from a later part) would stand in
+// the tree yet never be linked.
+void keepPlaceableNodes(ReadableOutline& outline)
+{
+    std::vector<Array*> lists {outline.tree.get()};
+    while (!lists.empty()) {
+        Array* nodes = lists.back();
+        lists.pop_back();
+        // Made again of the nodes kept: removed one by one, a long damaged list would take quadratic
+        // time.
+        Ref<Array> kept = Array::create();
+        kept->reserve(nodes->count());
+        for (const Value& value : *nodes) {
+            const Ref<Dictionary> node = value.toDictionary();
+            const QString id = node ? idTextForValue(node->objectForKey(PointerID)) : QString();
+            if (id.isEmpty())
+                continue;
+            kept->addObject(value);
+            outline.ids.insert(id);
+            ++outline.nodes;
+            for (const QString& key : {NodeAttributes, NodeDescendants}) {
+                const Value children = node->objectForKey(key);
+                if (const Ref<Array> list = children.toArray())
+                    lists.push_back(list.get());
+                else if (!children.isNil())
+                    node->removeObjectForKey(key);
+            }
+        }
+        if (kept->count() != nodes->count()) {
+            nodes->removeAllObjects();
+            nodes->addObjectsFromArray(*kept);
+        }
+    }
+}
+
+// The first outline file read as far as it goes, past damage that stops reading it whole; null
+// when not even its start can be read.
+std::optional<ReadableOutline> readableOutline(const std::vector<Entry>& entries, const QString& keyText)
+{
+    for (const Entry& entry : entries) {
+        if (entry.kind != DataKind::Outline)
+            continue;
+        const ReadableArchiveTree readable
+            = readableTreeOfPackageDataFile(contentsOf(entry), dataFileExtension(entry.name), keyText);
+        Ref<Array> tree = readable.root.toArray();
+        if (!tree)
+            return std::nullopt;
+        ADVANCED_LOG("*** read the damaged outline tree.\t%@\t%@", entry.name, readable.error);
+        ReadableOutline outline {std::move(tree), readable.complete};
+        cutSharedOutlineEntries(*outline.tree);
+        keepPlaceableNodes(outline);
+        return outline;
+    }
+    return std::nullopt;
+}
+
+// The items a damaged outline file no longer places go at the end of the outline, under its top
+// item, in the order the item files hold them, so that none is dropped as outside the tree.
+// Answers how many. Without a top item the tree is empty, and opening puts every item there.
+qsizetype placeItemsOutsideReadableOutline(const ReadableOutline& outline, const Dictionary& items)
+{
+    const Ref<Dictionary> top = outline.tree->count() > 0 ? outline.tree->objectAtIndex(0).toDictionary() : nullptr;
+    if (!top)
+        return items.count();
+    Ref<Array> children = top->objectForKey(NodeDescendants).toArray();
+    qsizetype placed = 0;
+    items.forEach([&](const QString& key, const Value&) {
+        if (outline.ids.contains(key))
+            return;
+        if (!children) {
+            children = Array::create();
+            top->setObject(Value(children), NodeDescendants);
+        }
+        bool number = false;
+        const std::uint64_t id = key.toULongLong(&number);
+        children->addObject(Value(Dictionary::create(
+            {{PointerID, number && QString::number(id) == key ? Value::unsignedInteger(id) : Value(key)}})));
+        ++placed;
+    });
+    return placed;
 }
 
 // The data files of a package decoded ahead, side by side: the item files hold nearly all of a
@@ -957,15 +1050,23 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure),
             unreadableFileReason(entries, DataKind::Attributes, kAttributesFileName, failure));
-    const Ref<Array> outline
+    Ref<Array> outline
         = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure, &ahead)
               .toArray();
-    if (ended)
-        return failWith(causeOfUnreadableFile(entries, keyText, failure),
-            unreadableFileReason(entries, DataKind::Outline, kOutlineFileName, failure));
-    // The worker that decoded the tree ahead made it a tree already (it then collected its ids).
-    if (!decoded.treeIds)
+    // A damaged outline file still places the items read before the damage; the others are put
+    // where the user sees them.
+    std::optional<ReadableOutline> readable;
+    if (ended) {
+        const DocumentError::Cause cause = causeOfUnreadableFile(entries, keyText, failure);
+        if (cause == DocumentError::Cause::Damaged && failure != DecodedDataFile::Failure::NoData)
+            readable = readableOutline(entries, keyText);
+        if (!readable)
+            return failWith(cause, unreadableFileReason(entries, DataKind::Outline, kOutlineFileName, failure));
+        outline = readable->tree;
+    } else if (!decoded.treeIds) {
+        // The worker that decoded the tree ahead made it a tree already (it then collected its ids).
         cutSharedOutlineEntries(*outline);
+    }
     for (const Entry& entry : entries)
         if (entry.kind == DataKind::Outline) {
             outcome.outlineFileName = entry.name;
@@ -995,6 +1096,7 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         if (!files.parts[i].empty())
             joinDictionaryParts(*files.kept[i].second, files.parts[i]);
     const Ref<Dictionary> items = combineItemFiles(std::move(files.kept));
+    const qsizetype unplaced = readable && items ? placeItemsOutsideReadableOutline(*readable, *items) : 0;
     if (itemParts.empty())
         removeUnexistingItemDictionaryWithIds(
             outline, items, attributes, decoded.treeIds, decoded.treeComplete);
@@ -1009,6 +1111,16 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (!attributes || !outline || !items)
         return failWith(DocumentError::Cause::Damaged);
     outcome.lostParts = std::move(files.lost);
+    if (readable) {
+        const QString reason = readable->complete
+            ? QStringLiteral("its data fails its check, though all of it could be read: some items may stand "
+                             "in the wrong place")
+            : QStringLiteral("it is cut short or damaged: %1 items stand where it placed them, and the other %2 "
+                             "are put at the end of the outline")
+                  .arg(readable->nodes)
+                  .arg(unplaced);
+        outcome.lostParts.push_back({outcome.outlineFileName, reason});
+    }
     // A damaged tree opens with the items it still places; the user is told, and the package is
     // not replaced before that, as for a lost item file.
     if (const qsizetype malformed

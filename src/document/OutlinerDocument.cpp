@@ -237,8 +237,11 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
     _window->setProgressionRate(0.1);
 
-    if (!addOutlineFile(wrapper, kOutlineFileName + suffix, compress, encrypt, keyText))
-        return fail();
+    if (QString reason; !addOutlineFile(wrapper, kOutlineFileName + suffix, compress, encrypt, keyText, &reason)) {
+        _window->hideProgressionRate();
+        setError(error, DocumentError::Cause::Unspecified, reason);
+        return {};
+    }
     _window->setProgressionRate(0.2);
 
     const int registered = outline.count();
@@ -269,8 +272,8 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     return wrapper;
 }
 
-bool OutlinerDocument::addOutlineFile(
-    const Ref<FileWrapper>& wrapper, const QString& name, bool compress, bool encrypt, const QString& keyText)
+bool OutlinerDocument::addOutlineFile(const Ref<FileWrapper>& wrapper, const QString& name, bool compress,
+    bool encrypt, const QString& keyText, QString* reason)
 {
     // Every save writes the outline file, though most saves follow edits of text alone: while no
     // link or id of any item has changed, the file of the package is the file again, and the new
@@ -288,7 +291,7 @@ bool OutlinerDocument::addOutlineFile(
     if (encrypt) {
         // Enciphered afresh each time, with a new salt.
         if (cache.archive.isEmpty())
-            cache.archive = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
+            cache.archive = archivedOutlineArray(outline.topItem(), reason, outline.count());
         const QByteArray data = encodePackageData(cache.archive, compress, encrypt, keyText);
         if (data.isEmpty())
             return false;
@@ -306,7 +309,7 @@ bool OutlinerDocument::addOutlineFile(
     }
     const QByteArray data = encodeArchivedPackageData(
         [&](const ArchiveChunkSink& sink) {
-            return archivedOutlineArray(outline.topItem(), nullptr, outline.count(), sink);
+            return archivedOutlineArray(outline.topItem(), reason, outline.count(), sink);
         },
         qsizetype(outline.count()) * kExpectedOutlineBytes, compress, false, keyText);
     if (data.isEmpty())
@@ -574,7 +577,7 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
                 explained = true;
             }
         } else {
-            explained = error && error->cause == DocumentError::Cause::PasswordCancelled;
+            explained = error && (error->cause == DocumentError::Cause::PasswordCancelled || !error->reason.isEmpty());
         }
     }
     const QFileInfo destination(newPath);

@@ -222,7 +222,7 @@ private:
     static void installStorageHooks();
 
     bool addOutlineFile(const Ref<FileWrapper>& wrapper, const QString& name, bool compress, bool encrypt,
-        const QString& keyText);
+        const QString& keyText, QString* reason = nullptr);
     // After opening, and after saving into the document's own package: notes the package's outline
     // file as the one the next save may share while the tree stays as it is.
     void rememberOpenedOutlineFile(const QString& packagePath, const QString& name);

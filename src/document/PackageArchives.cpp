@@ -325,6 +325,23 @@ QByteArray finish(ArchiveWriter& writer, QString* error)
     return writer.ok() ? writer.takeData() : QByteArray();
 }
 
+// Whether the tree under the top item nests its items (children and attribute items alike) more
+// levels deep than a package holds.
+bool nestsTooDeeply(const OutlineItem* top)
+{
+    std::vector<std::pair<const OutlineItem*, int>> pending {{top, 0}};
+    while (!pending.empty()) {
+        const auto [item, level] = pending.back();
+        pending.pop_back();
+        if (level > kArchiveOutlineLevels)
+            return true;
+        for (const OutlineItem* below : {item->attribute(), item->child()})
+            for (const OutlineItem* it = below; it; it = it->lower())
+                pending.emplace_back(it, level + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray archivedOutlineArray(
@@ -338,7 +355,11 @@ QByteArray archivedOutlineArray(
         writer.beginArray(0);
         writer.end();
     }
-    return finish(writer, error);
+    QByteArray archive = finish(writer, error);
+    // Said in the user's terms, levels of items.
+    if (!writer.ok() && error && topItem && nestsTooDeeply(topItem))
+        *error = QStringLiteral("The outline is nested more than %1 levels deep.").arg(kArchiveOutlineLevels);
+    return archive;
 }
 
 namespace {

@@ -6,8 +6,10 @@
 
 namespace ziv {
 
-ReadableArchiveEntries readableEntriesOfPackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText)
+namespace {
+
+// As much as inflates and deciphers of the file.
+QByteArray readableBytesOfPackageDataFile(const QByteArray& data, const QString& extension, const QString& keyText)
 {
     QByteArray bytes = data;
     if (extensionIsCompressed(extension)) {
@@ -18,7 +20,21 @@ ReadableArchiveEntries readableEntriesOfPackageDataFile(
         const QByteArray clear = decryptDataWithKey(bytes, keyText);
         bytes = !clear.isEmpty() ? clear : decryptedBlocksWithKey(bytes, keyText);
     }
-    return unarchiveReadableEntries(bytes);
+    return bytes;
+}
+
+} // namespace
+
+ReadableArchiveEntries readableEntriesOfPackageDataFile(
+    const QByteArray& data, const QString& extension, const QString& keyText)
+{
+    return unarchiveReadableEntries(readableBytesOfPackageDataFile(data, extension, keyText));
+}
+
+ReadableArchiveTree readableTreeOfPackageDataFile(
+    const QByteArray& data, const QString& extension, const QString& keyText)
+{
+    return unarchiveReadableTree(readableBytesOfPackageDataFile(data, extension, keyText));
 }
 
 } // namespace ziv

@@ -9,5 +9,9 @@ namespace ziv {
 // before the damage (see unarchiveReadableEntries).
 ReadableArchiveEntries readableEntriesOfPackageDataFile(
     const QByteArray& data, const QString& extension, const QString& keyText);
+// As much as inflates and deciphers of the file, then the tree of its arrays and dictionaries as
+// far as it can be read (see unarchiveReadableTree).
+ReadableArchiveTree readableTreeOfPackageDataFile(
+    const QByteArray& data, const QString& extension, const QString& keyText);
 
 } // namespace ziv

@@ -94,8 +94,9 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             "*** outline data is null."},
         {"garbled compressed attributes", true, false, "attributes", garble, false,
             "*** failed to uncompress attributes."},
+        // Opened with the items the tree still places, the others put at its end.
         {"truncated enciphered outline", false, true, "outline",
-            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to decrypt outlines."},
+            [](QByteArray b) { return b.left(b.size() - 3); }, true, "*** failed to decrypt outlines."},
         // With the right password, damage is damage: told apart from a wrong password.
         {"truncated enciphered attributes", true, true, "attributes",
             [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to uncompress attributes."},
@@ -141,8 +142,9 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             EXPECT_EQ(reader.document().outline().count(), 11) << c.name;
             // The skipped file is reported, not only logged.
             ASSERT_EQ(reader.lostPackageParts().size(), 1u) << c.name;
-            // The damaged file counts where items stored before the damage were read from it.
-            const bool partlyRead = reader.lostPackageParts().front().reason.contains(QStringLiteral("could be read"));
+            // A damaged item file counts where items stored before the damage were read from it.
+            const bool partlyRead = reader.lostPackageParts().front().reason.contains(QStringLiteral("could be read"))
+                || !QString::fromLatin1(c.file).startsWith(u"items");
             EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), partlyRead ? 2 : 1) << c.name;
             EXPECT_EQ(QDir(path).filePath(reader.lostPackageParts().front().fileName),
                 entryStartingWith(path, QString::fromLatin1(c.file)))

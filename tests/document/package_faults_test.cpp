@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,26 @@ QByteArray damageTrailer(QByteArray b)
 QByteArray cutShort(QByteArray b)
 {
     return b.left(b.size() - 5);
+}
+
+// Nothing replaces the damaged file before the user has been told; once told, a save writes what
+// was read, and the package opens again with no loss to tell. Answers it opened again.
+std::unique_ptr<OutlinerDocument> savedOnceTold(
+    Saved& s, OutlinerDocument& reader, const QString& file, const QByteArray& damaged)
+{
+    DocumentError error;
+    EXPECT_FALSE(s.save(reader, &error));
+    EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
+    EXPECT_EQ(s.bytes(file), damaged);
+    reader.acknowledgeLostPackageParts();
+    if (!s.save(reader)) {
+        ADD_FAILURE() << "the save once the user was told";
+        return nullptr;
+    }
+    auto again = s.open();
+    if (again)
+        EXPECT_TRUE(again->lostPackageParts().empty());
+    return again;
 }
 
 } // namespace
@@ -262,19 +283,134 @@ TEST(PackageFaults, ACutItemFileOpensWithTheItemsStoredBeforeTheCut)
         EXPECT_EQ(reader->lostPackageParts().front().reason.toStdString(), told.toStdString());
         EXPECT_EQ(window.reports.size(), 1u);
 
-        // Nothing replaces the damaged file before the user has been told.
-        DocumentError error;
-        EXPECT_FALSE(s.save(*reader, &error));
-        EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
-        EXPECT_EQ(s.bytes(file), damaged);
-
         // Once told, a save writes what was read whole, and it opens as it was read.
-        reader->acknowledgeLostPackageParts();
-        ASSERT_TRUE(s.save(*reader));
-        auto again = s.open();
+        auto again = savedOnceTold(s, *reader, file, damaged);
         ASSERT_TRUE(again);
-        EXPECT_TRUE(again->lostPackageParts().empty());
         EXPECT_EQ(textsOf(*again), texts);
+    }
+}
+
+namespace {
+
+// Below the top item, `families` items with two children each, every one named.
+void fillFamilies(Saved& s, int families)
+{
+    Document& document = s.owner.document();
+    Outline& outline = document.outline();
+    OutlineItem* top = outline.topItem();
+    auto make = [&](const QString& text) {
+        Ref<OutlineItem> item = document.newItem();
+        item->configureWithDictionary(nullptr);
+        setText(item.get(), text);
+        outline.addItem(item.get(), false, true);
+        return item.get();
+    };
+    OutlineItem* last = nullptr;
+    for (int f = 0; f < families; ++f) {
+        OutlineItem* family = make(QStringLiteral("family %1").arg(f));
+        if (last)
+            last->insertLowerItem(family);
+        else
+            top->insertChildItem(family);
+        OutlineItem* first = make(QStringLiteral("child %1.0").arg(f));
+        family->insertChildItem(first);
+        first->insertLowerItem(make(QStringLiteral("child %1.1").arg(f)));
+        last = family;
+    }
+    outline.reconstructSerializedItemsIDs();
+    outline.clearModifiedItemsList();
+}
+
+// id -> (parent id, text) of every item, the top item's parent 0.
+std::map<std::uint64_t, std::pair<std::uint64_t, QString>> placesOf(OutlinerDocument& document)
+{
+    std::map<std::uint64_t, std::pair<std::uint64_t, QString>> places;
+    for (OutlineItem* item : document.document().outline().items())
+        places[item->uniqueIdValue()] = {item->parentStored() ? item->parentStored()->uniqueIdValue() : 0, textOf(item)};
+    return places;
+}
+
+} // namespace
+
+// A package whose outline file is cut short or damaged opens with every item of its item file:
+// those the tree still places stand where they stood, the others are put at the end of the outline
+// under the top item. The user is told how many of each, and the damaged package is left as it
+// was until the user saves.
+TEST(PackageFaults, ADamagedOutlineFileKeepsEveryItemAndPlacesThoseItStillHolds)
+{
+    using Damage = std::function<QByteArray(QByteArray)>;
+    const auto cutAt = [](double share) -> Damage {
+        return [share](QByteArray b) { return b.left(qsizetype(double(b.size()) * share)); };
+    };
+    const auto garbleAt = [](double share) -> Damage {
+        return [share](QByteArray b) { return b.replace(qsizetype(double(b.size()) * share), 16, QByteArray(16, char(0xff))); };
+    };
+    const struct Case {
+        const char* name;
+        bool compress, encrypt;
+        int families; // below the top item, two children each
+        Damage damage;
+        int atLeast, atMost; // children still under their family
+    } cases[] = {
+        {"cut after a third", false, false, 10, cutAt(1.0 / 3), 2, 8},
+        {"cut at two thirds", false, false, 10, cutAt(2.0 / 3), 8, 15},
+        {"cut one byte short", false, false, 10, cutAt(0.9999), 19, 20},
+        {"cut inside its header", false, false, 10, [](QByteArray b) { return b.left(13); }, 0, 0},
+        {"garbled in the middle", false, false, 10, garbleAt(0.5), 6, 12},
+        {"compressed, cut at two thirds", true, false, 10, cutAt(2.0 / 3), 6, 16},
+        {"enciphered, cut inside a block", false, true, 10, [](QByteArray b) { return b.left(b.size() * 2 / 3 / 8 * 8 + 3); }, 8, 16},
+        {"compressed and enciphered, cut", true, true, 200, cutAt(0.8), 250, 399},
+        // A large outline stores the top item's children in parts, each saying where it ends: a
+        // part damaged early costs its own nodes after the damage, the parts after it are read.
+        {"a large outline damaged in its first part", false, false, 30000, garbleAt(0.1), 16000, 30000},
+        {"a large outline cut in its last part", false, false, 30000, cutAt(0.9), 43690, 59999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Saved s(c.compress, c.encrypt, 0);
+        fillFamilies(s, c.families);
+        ASSERT_TRUE(s.save(s.owner));
+        const QString file = kOutlineFileName + dataSuffix(c.compress, c.encrypt);
+        ASSERT_EQ(s.entry(kOutlineFileName), file);
+        const auto saved = placesOf(s.owner);
+        s.write(file, c.damage(s.bytes(file)));
+        const QByteArray damaged = s.bytes(file);
+
+        Window window;
+        auto reader = s.open({}, &window);
+        ASSERT_TRUE(reader) << "the items open";
+        // Every item is there with its text, under its parent or, where the tree lost its place,
+        // under the top item.
+        const auto places = placesOf(*reader);
+        const std::uint64_t top = reader->document().outline().topItem()->uniqueIdValue();
+        int underFamily = 0;
+        for (const auto& [id, place] : saved) {
+            ASSERT_TRUE(places.count(id)) << id;
+            EXPECT_EQ(places.at(id).second, place.second);
+            if (place.first == 0 || id == top)
+                continue;
+            if (places.at(id).first == place.first && place.first != top)
+                ++underFamily;
+            else
+                EXPECT_EQ(places.at(id).first, top) << "an item the tree lost is put under the top item";
+        }
+        EXPECT_GE(underFamily, c.atLeast);
+        EXPECT_LE(underFamily, c.atMost);
+        ASSERT_EQ(reader->lostPackageParts().size(), 1u);
+        EXPECT_EQ(reader->lostPackageParts().front().fileName, file);
+        const QRegularExpression told(QStringLiteral(
+            "^it is cut short or damaged: (\\d+) items stand where it placed them, and the other (\\d+) are put at "
+            "the end of the outline$"));
+        const QRegularExpressionMatch match = told.match(reader->lostPackageParts().front().reason);
+        ASSERT_TRUE(match.hasMatch()) << reader->lostPackageParts().front().reason.toStdString();
+        EXPECT_EQ(match.captured(1).toInt() + match.captured(2).toInt(), int(saved.size()));
+        EXPECT_GE(match.captured(1).toInt(), underFamily);
+        EXPECT_EQ(window.reports.size(), 1u);
+
+        // Once told, a save writes the outline as it opened, and it opens so again.
+        auto again = savedOnceTold(s, *reader, file, damaged);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(placesOf(*again), places);
     }
 }
 

@@ -962,10 +962,9 @@ TEST(PackageStreamedArchives, APartThatFailsFailsTheFileOnBothRoutes)
 {
     PartsRouteOutline made({"flat", 70000, 0, 0});
     Outline& outline = made.outline();
-    // A chain of first children, each a node two levels below its parent, under an item of the
-    // second part.
+    // A chain of first children deeper than a package holds, under an item of the second part.
     OutlineItem* parent = outline.topItem()->bottomChild();
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < kArchiveOutlineLevels + 10; ++i) {
         Ref<OutlineItem> item = made.owner.document().newItem();
         item->configureWithDictionary(nullptr);
         parent->insertChildItem(item.get());
@@ -978,7 +977,7 @@ TEST(PackageStreamedArchives, APartThatFailsFailsTheFileOnBothRoutes)
         package_parts::quickRoute.set(quick);
         QString error;
         EXPECT_TRUE(archivedOutlineArray(outline.topItem(), &error, outline.count()).isEmpty());
-        EXPECT_TRUE(error.contains(QStringLiteral("deeper"))) << error.toStdString();
+        EXPECT_EQ(error, QStringLiteral("The outline is nested more than %1 levels deep.").arg(kArchiveOutlineLevels));
     }
     package_parts::quickRoute.set(true);
 }

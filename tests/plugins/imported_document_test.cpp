@@ -73,3 +73,35 @@ TEST(ImportedDocument, ASingleTopElementBecomesTheRoot)
     EXPECT_EQ(textOf(top), QStringLiteral("root"));
     EXPECT_EQ(treeOf(top), QStringLiteral("[child]\n"));
 }
+
+// An OPML file nested as deep as a package holds imports, saves and opens again whole.
+TEST(ImportedDocument, ADeepOpmlOutlineSavesAndOpensWhole)
+{
+    for (const int levels : {3000, kMaximumImportedOutlineDepth}) {
+        SCOPED_TRACE(levels);
+        QByteArray file = "<opml><body>";
+        for (int level = 0; level < levels; ++level)
+            file += "<outline text=\"" + QByteArray::number(level) + "\">";
+        for (int level = 0; level < levels; ++level)
+            file += "</outline>";
+        file += "</body></opml>";
+        DocumentImportOpml importer;
+        const Ref<Dictionary> imported = importer.importFromData(file);
+        ASSERT_TRUE(imported) << importer.lastErrorDescription().toStdString();
+        auto document = rebuilt(imported);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deep.ziv2"));
+        DocumentError error;
+        ASSERT_TRUE(document->saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+            << error.reason.toStdString();
+        OutlinerDocument reader;
+        reader.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+        int depth = 0;
+        for (OutlineItem* item = reader.document().outline().topItem(); item; item = item->child()) {
+            EXPECT_EQ(textOf(item), QString::number(depth));
+            ++depth;
+        }
+        EXPECT_EQ(depth, levels);
+    }
+}

@@ -52,6 +52,71 @@ TEST(OpmlImport, ReadsTheTreeAndTheForeignAttributes)
     }
 }
 
+namespace {
+
+// The text in UTF-16 of the given byte order, behind its byte-order mark when asked.
+QByteArray utf16(const QString& text, bool bigEndian, bool mark)
+{
+    QByteArray bytes;
+    if (mark)
+        bytes += bigEndian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2);
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xff);
+        bytes += bigEndian ? QByteArray {&high, 1} + QByteArray {&low, 1} : QByteArray {&low, 1} + QByteArray {&high, 1};
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Files as other outliners and feed readers write them: their own attributes, a head full of
+// fields, line ends of every kind, CDATA and comments between the elements, and UTF-16.
+TEST(OpmlImport, FilesOfOtherProgramsReadWithTheirTree)
+{
+    const QString declared16 = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<opml version=\"2.0\"><head><title>T</title></head><body>"
+        "<outline text=\"caf\u00e9 \u65e5\"><outline text=\"b\"/></outline></body></opml>");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString tree;
+    };
+    const std::vector<Case> cases = {
+        {"a note, a status and a link",
+            opml("<outline text=\"a\" _note=\"line one&#10;line two\" _status=\"checked\">"
+                 "<outline text=\"site\" type=\"link\" url=\"http://example.com/?a=1&amp;b=2\"/></outline>"),
+            "[a] note[line one\nline two] checked\n  [site] column_0074007900700065=[link] "
+            "column_00750072006c=[http://example.com/?a=1&b=2]\n"},
+        {"a head full of fields",
+            "<?xml version=\"1.0\"?>\n<!-- written elsewhere -->\n<opml version=\"2.0\">\n<head>\n"
+            "<title>Plans</title>\n<dateCreated>Mon, 01 Jan 2024 10:00:00 GMT</dateCreated>\n"
+            "<ownerName>Someone</ownerName>\n<expansionState>0</expansionState>\n<vertScrollState>1</vertScrollState>\n"
+            "</head>\n<body>\n<outline text=\"a\">\n<outline text=\"b\"/>\n</outline>\n</body>\n</opml>\n",
+            "[a] expanded\n  [b]\n"},
+        {"Windows line ends", QByteArray(opml("\r\n<outline text=\"a\">\r\n\t<outline text=\"b\"/>\r\n</outline>\r\n")).replace("\n", "\r\n"),
+            "[a]\n  [b]\n"},
+        {"old Mac line ends", QByteArray(opml("\r<outline text=\"a\">\r<outline text=\"b\"/>\r</outline>\r")).replace('\n', '\r'),
+            "[a]\n  [b]\n"},
+        {"a line end inside an attribute is a space, a written one a line end",
+            opml("<outline text=\"one\ntwo&#13;&#10;three\"/>"), "[one two\r\nthree]\n"},
+        {"CDATA and comments between the elements",
+            opml("<outline text=\"a\"><![CDATA[ loose <text> ]]><!-- a comment --><outline text=\"b\"/></outline>"),
+            "[a]\n  [b]\n"},
+        {"UTF-16 little-endian with its mark", utf16(declared16, false, true), "[caf\u00e9 \u65e5]\n  [b]\n"},
+        {"UTF-16 big-endian with its mark", utf16(declared16, true, true), "[caf\u00e9 \u65e5]\n  [b]\n"},
+        {"UTF-16 without a mark, declared", utf16(declared16, false, false), "[caf\u00e9 \u65e5]\n  [b]\n"},
+        {"a very long text", opml("<outline text=\"" + QByteArray(300000, 'x') + "\"/>"),
+            "[" + QString(300000, u'x') + "]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentImportOpml importer;
+        const Ref<Dictionary> result = importer.importFromData(c.file);
+        ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+        EXPECT_EQ(describe(treeOf(result)).toStdString(), c.tree.toStdString());
+    }
+}
+
 TEST(OpmlImport, ForeignAttributesShareOneColumnPerName)
 {
     DocumentImportOpml importer;

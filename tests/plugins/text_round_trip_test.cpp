@@ -117,6 +117,44 @@ TEST(TextImport, IndentationAndBlocksPlaceTheLines)
     }
 }
 
+// Text as other programs write it: list marks and numbers stay part of each line's text, only the
+// chosen indent character gives the level, every kind of line end ends a line, and the separators
+// of comma- and tab-separated files (quoted fields included) stay in the text of their line.
+TEST(TextImport, FilesOfOtherProgramsKeepEachLineAndItsLevel)
+{
+    const auto spaces = [](DocumentImportText& importer) {
+        importer.parameterDidChange(kTextTypeOfPrecedingStringKey, Value(1));
+        importer.parameterDidChange(kTextNumberOfSpacesKey, Value(2));
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void(DocumentImportText&)> options;
+        QString tree;
+    };
+    const std::vector<Case> cases = {
+        {"list marks indented with tabs", QStringLiteral("- a\n\t* b\n\t\t+ c\n- d\n"), {},
+            "[- a]\n  [* b]\n    [+ c]\n[- d]\n"},
+        {"numbers indented with spaces", QStringLiteral("1. a\n  1) b\n   2) c\n2. d"), spaces,
+            "[1. a]\n  [1) b]\n  [2) c]\n[2. d]\n"},
+        {"spaces where tabs give the level", QStringLiteral("a\n  b\n\tc"), {}, "[a]\n[  b]\n  [c]\n"},
+        {"every kind of line end", QStringLiteral("a\r\n\tb\r\tc\n\td\u2028e\u2029f"), {},
+            "[a]\n  [b]\n  [c]\n  [d]\n[e]\n[f]\n"},
+        {"blank lines are items", QStringLiteral("a\n\n\tb\n"), {}, "[a]\n[]\n  [b]\n"},
+        {"comma-separated with quoted fields", QStringLiteral("\"x, y\",2\n\"two\nlines\",3;4\n"), {},
+            "[\"x, y\",2]\n[\"two]\n[lines\",3;4]\n"},
+        {"tab-separated", QStringLiteral("a\tb\tc\n\td\te\n"), {}, "[a\tb\tc]\n  [d\te]\n"},
+        {"a very long line", QString(500000, u'x') + QStringLiteral("\n\ty"), {},
+            "[" + QString(500000, u'x') + "]\n  [y]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<Dictionary> result = importText(c.text, c.options);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(describe(treeOf(result), false).toStdString(), c.tree.toStdString());
+    }
+}
+
 TEST(TextImport, VeryDeepIndentationStopsAtTheDeepestLevel)
 {
     QString text;

@@ -26,4 +26,18 @@ struct ReadableArchiveEntries {
 };
 ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data);
 
+// What can still be read of an archive of nested arrays and dictionaries (a tree) that is cut
+// short or damaged further on: every array and dictionary begun before the damage, holding the
+// elements and entries read before it (a container read in part is kept in part, any other value
+// only whole). Past a damaged part of an array in parts, the later parts are read.
+struct ReadableArchiveTree {
+    // Nil when not even the root's start can be read.
+    Value root;
+    // Everything was read and nothing followed: the archive is sound.
+    bool complete = false;
+    // What stopped the reading, empty when it was complete.
+    QString error;
+};
+ReadableArchiveTree unarchiveReadableTree(const QByteArray& data);
+
 } // namespace ziv

@@ -33,8 +33,12 @@ constexpr char Magic[8] = {'Z', 'I', 'V', 'A', 'R', 'C', 'H', '\0'};
 constexpr std::uint16_t FormatVersion = 1;
 constexpr qsizetype HeaderSize = 10;
 // Deeper graphs than this are refused on both sides, so that a hostile file cannot exhaust the
-// stack; an outline nests two levels per item level, far below it.
+// stack.
 constexpr int MaxDepth = 5000;
+// Containers written by a writer's own calls (beginArray, beginDictionary) and read by a decoder's
+// own loop (decodeArrayHeader, decodeDictionaryHeader) cost no stack per level in this reader: an
+// outline's nodes, two levels per item level, may nest as deep as an outline may.
+constexpr int MaxStreamedDepth = 2 * kArchiveOutlineLevels + 8;
 
 enum Tag : std::uint8_t {
     TagNil = 0,
@@ -617,8 +621,8 @@ void ArchiveWriter::beginContainer(std::uint8_t tag, qsizetype count, bool isMut
 {
     if (!ok())
         return;
-    if (_depth >= MaxDepth) {
-        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
+    if (_depth >= MaxStreamedDepth) {
+        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxStreamedDepth));
         return;
     }
     ++_depth;
@@ -695,6 +699,17 @@ namespace {
 Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
     const ArchiveEntryDecoder* entryDecoder = nullptr, const ArchivePartDecoder* partDecoder = nullptr);
 
+// Why the bytes do not start as an archive this reader reads; empty when they do.
+QString headerError(const QByteArray& data)
+{
+    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0)
+        return QStringLiteral("not an archive");
+    const std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
+    if (version != FormatVersion)
+        return QStringLiteral("unsupported archive version %1").arg(version);
+    return {};
+}
+
 } // namespace
 
 Value unarchiveObjectWithData(const QByteArray& data, QString* error)
@@ -724,17 +739,23 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
             *error = message;
         return Value();
     };
-    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0)
-        return failWith(QStringLiteral("not an archive"));
-    std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
-    if (version != FormatVersion)
-        return failWith(QStringLiteral("unsupported archive version %1").arg(version));
+    if (const QString wrong = headerError(data); !wrong.isEmpty())
+        return failWith(wrong);
     ArchiveReader reader(data, HeaderSize);
     reader.setConsumingData(consuming);
     reader.setPartTransform(transform);
     reader.setEntryDecoder(entryDecoder);
     reader.setPartDecoder(partDecoder);
     Value root = reader.decodeValue();
+    // An array nesting deeper than values are read (an outline of many thousand levels, written
+    // whole) is the part decoder's, which reads it in a loop of its own.
+    if (!reader.ok() && reader.nestedTooDeep() && partDecoder && std::uint8_t(data[HeaderSize]) == TagArray) {
+        ArchiveReader whole(data, HeaderSize);
+        root = (*partDecoder)(whole);
+        if (root.isArray() && whole.ok() && whole.atEnd())
+            return root;
+        root = Value();
+    }
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
     if (!reader.ok()) {
@@ -846,15 +867,8 @@ qsizetype readReadableEntries(const QByteArray& bytes, qsizetype at, Dictionary&
 ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
 {
     ReadableArchiveEntries readable;
-    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0) {
-        readable.error = QStringLiteral("not an archive");
+    if (readable.error = headerError(data); !readable.error.isEmpty())
         return readable;
-    }
-    const std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
-    if (version != FormatVersion) {
-        readable.error = QStringLiteral("unsupported archive version %1").arg(version);
-        return readable;
-    }
     Ref<Dictionary> entries = makeRef<Dictionary>();
     readable.declared = readReadableEntries(data, HeaderSize, *entries, readable.error);
     readable.complete = readable.error.isEmpty();
@@ -862,6 +876,101 @@ ReadableArchiveEntries unarchiveReadableEntries(const QByteArray& data)
     if (readable.complete || entries->count() > 0 || readable.declared >= 0)
         readable.entries = std::move(entries);
     return readable;
+}
+
+ReadableArchiveTree unarchiveReadableTree(const QByteArray& data)
+{
+    ReadableArchiveTree readable;
+    if (readable.error = headerError(data); !readable.error.isEmpty())
+        return readable;
+    ArchiveReader reader(data, HeaderSize);
+    readable.root = reader.decodeReadableValue();
+    if (reader.ok() && !reader.atEnd())
+        reader.fail(QStringLiteral("unexpected bytes after the archived value"));
+    readable.complete = reader.ok();
+    readable.error = reader.error();
+    return readable;
+}
+
+Value ArchiveReader::decodeReadableValue()
+{
+    const std::uint8_t tag = _pos < _end ? std::uint8_t(_data[_pos]) : std::uint8_t(TagNil);
+    if (tag != TagArray && tag != TagDictionary && tag != TagArrayParts)
+        return decodeValue();
+    if (_depth >= MaxDepth) {
+        fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
+        return {};
+    }
+    ++_pos;
+    const std::uint8_t flags = getByte();
+    // Numbered as the container is when read whole, so that references after it find theirs.
+    const size_t slot = _objects.size();
+    _objects.push_back(nullptr);
+    // A count, not checked against the bytes left: those may be cut short.
+    const std::uint64_t count = getVarint();
+    if (!ok())
+        return {};
+    ++_depth;
+    Ref<Object> made;
+    if (tag == TagDictionary) {
+        Ref<Dictionary> dictionary = makeRef<Dictionary>();
+        for (std::uint64_t i = 0; i < count && ok(); ++i) {
+            const QString key = decodeString();
+            if (!ok())
+                break;
+            Value value = decodeReadableValue();
+            if (value.isNil()) {
+                if (ok())
+                    fail(QStringLiteral("a dictionary entry holds no value"));
+                break;
+            }
+            dictionary->appendReadEntry(key, std::move(value));
+        }
+        dictionary->finishReadEntries();
+        made = dictionary;
+    } else {
+        Ref<Array> array = makeRef<Array>();
+        // Each part says where it ends, so a damaged part costs only what follows the damage in
+        // it; a part cut short gives what it read, and the parts after it are gone.
+        QString partError;
+        for (std::uint64_t i = 0; i < count && ok(); ++i) {
+            if (tag == TagArray) {
+                Value element = decodeReadableValue();
+                if (element.isNil()) {
+                    if (ok())
+                        fail(QStringLiteral("an array holds no value"));
+                    break;
+                }
+                array->addObject(element);
+                continue;
+            }
+            const std::uint64_t length = getVarint();
+            if (!ok())
+                break;
+            const qsizetype begin = _pos;
+            const qsizetype end = length <= std::uint64_t(_end - _pos) ? _pos + qsizetype(length) : _end;
+            ArchiveReader part(_data, begin, end, _depth);
+            if (const Ref<Array> read = part.decodeReadableValue().toArray())
+                array->addObjectsFromArray(*read);
+            else if (part.ok())
+                part.fail(QStringLiteral("a part of an array holds something else"));
+            if (part.ok() && !part.atEnd())
+                part.fail(QStringLiteral("unexpected bytes after a part"));
+            if (!part.ok() && partError.isEmpty())
+                partError = QStringLiteral("part %1 of an array: %2").arg(i + 1).arg(part.error());
+            _pos = end;
+            if (end != begin + qsizetype(length))
+                fail(QStringLiteral("the archive is truncated"));
+        }
+        if (ok() && !partError.isEmpty())
+            fail(partError);
+        made = array;
+    }
+    --_depth;
+    made->setMutable(flags & FlagMutable);
+    made->retain();
+    _objects[slot] = made.get();
+    return Value(made);
 }
 
 ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
@@ -1160,6 +1269,7 @@ Value ArchiveReader::decodeValue()
     case TagArrayParts:
     case TagDictionaryParts: {
         if (_depth >= MaxDepth) {
+            _nestedTooDeep = true;
             fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
             return {};
         }
@@ -1177,6 +1287,7 @@ Value ArchiveReader::decodeValue()
     case TagDictionary:
     case TagObject: {
         if (_depth >= MaxDepth) {
+            _nestedTooDeep = true;
             fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
             return {};
         }
@@ -1523,7 +1634,7 @@ bool ArchiveReader::decodeFieldEntries(std::vector<ArchiveFieldEntry>& entries)
 
 qsizetype ArchiveReader::decodeArrayHeader(int nesting)
 {
-    if (getByte() != TagArray || !ok() || nesting < 0 || _depth + nesting >= MaxDepth)
+    if (getByte() != TagArray || !ok() || nesting < 0 || _depth + nesting >= MaxStreamedDepth)
         return -1;
     getByte(); // its flags: the decoder's own form is what the caller keeps
     const qsizetype count = decodeCount();
@@ -1532,7 +1643,7 @@ qsizetype ArchiveReader::decodeArrayHeader(int nesting)
 
 qsizetype ArchiveReader::decodeDictionaryHeader(int nesting)
 {
-    if (getByte() != TagDictionary || !ok() || nesting < 0 || _depth + nesting >= MaxDepth)
+    if (getByte() != TagDictionary || !ok() || nesting < 0 || _depth + nesting >= MaxStreamedDepth)
         return -1;
     getByte();
     const qsizetype count = decodeCount();

@@ -22,6 +22,10 @@
 
 namespace ziv {
 
+// The item levels below its top item an outline may have: its nodes are written and read as
+// streamed containers (see ArchiveWriter::beginArray, ArchiveReader::decodeArrayHeader).
+inline constexpr int kArchiveOutlineLevels = 10000;
+
 // Takes the pieces of an archive in order as they are written.
 using ArchiveChunkSink = std::function<void(const QByteArray&)>;
 
@@ -38,6 +42,7 @@ Value unarchiveObjectConsumingData(const QByteArray& data, QString* error = null
 // each part decoded to goes before the parts are joined. Called from several threads at once.
 using ArchivePartTransform = std::function<void(Value& part)>;
 class ArchiveReader;
+struct ReadableArchiveTree;
 // Given the reader at the value of each entry of a dictionary stored in parts, on the worker that
 // decodes the part (called from several threads at once): it may read the value itself, in a form
 // of its own, and answer what it made; or answer nil, and the value is read as usual from where it
@@ -111,7 +116,9 @@ public:
     // Containers written entry by entry, for graphs too large to build first (the nodes of an
     // outline, the items of a register). Each is read back as the array or dictionary it stands
     // for; nothing in the archive can refer to it. `count` entries must follow: values for an
-    // array, key and value pairs for a dictionary. end() closes the container.
+    // array, key and value pairs for a dictionary. end() closes the container. They may nest
+    // deeper than values are read whole: as deep as an outline's nodes (kArchiveOutlineLevels),
+    // for a reader that decodes them in a loop of its own.
     void beginArray(qsizetype count, bool isMutable = true);
     void beginDictionary(qsizetype count, bool isMutable = true);
     // A key of a dictionary begun above. Keys that name one thing each (item ids) are written out
@@ -221,6 +228,8 @@ public:
     bool ok() const { return _error.isEmpty(); }
     const QString& error() const { return _error; }
     bool atEnd() const { return _pos >= _end; }
+    // Whether reading stopped where values nest deeper than this reader recurses.
+    bool nestedTooDeep() const { return _nestedTooDeep; }
 
     // For an entry decoder: reads a mutable dictionary whose values are non-empty mutable
     // dictionaries, none of them met elsewhere in the archive and no key given twice, as the
@@ -247,6 +256,10 @@ public:
 private:
     // A reader of the bytes [begin, end) of data that belong to one part of a dictionary in parts.
     ArchiveReader(const char* data, qsizetype begin, qsizetype end, int depth);
+    friend ReadableArchiveTree unarchiveReadableTree(const QByteArray& data);
+    // As decodeValue, keeping an array or dictionary cut short or damaged inside with what was read
+    // of it before the damage (see unarchiveReadableTree).
+    Value decodeReadableValue();
     Value decodeParts(std::uint8_t tag, std::uint8_t flags);
     bool need(qsizetype n);
     std::uint8_t getByte();
@@ -287,6 +300,8 @@ private:
     std::vector<std::uint64_t> _flatSlots;
     bool _flatSlotReferenced = false;
     bool _isPartReader = false;
+    // Reading stopped where values nest deeper than this reader recurses.
+    bool _nestedTooDeep = false;
 };
 
 } // namespace ziv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Plugins_non_bundled/DocumentImportExportBase.h"
+#include "platform/values/Archiver.h"
 
 class QByteArray;
 
@@ -37,7 +38,7 @@ public:
 // A colour from rrggbbaa; black for a shorter value, 0 for a pair that cannot be read.
 Ref<Color> opml_import_colorFromString(const QString& string);
 
-// Outlines nested deeper than this are refused: rebuilding such a tree would exhaust the stack.
-inline constexpr int kMaximumImportedOutlineDepth = 1024;
+// Outlines nested deeper than a package holds are refused: the document could not be saved.
+inline constexpr int kMaximumImportedOutlineDepth = kArchiveOutlineLevels;
 
 } // namespace ziv
