@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <random>
+#include <type_traits>
+#include <typeinfo>
 
 namespace ziv {
 
@@ -493,9 +495,13 @@ bool ControllerDocument::removeInvalidConnectionsFromTextsOfItem(OutlineItem* it
     QStringList anchored;
     const bool entriesRead
         = item->forEachFieldEntry([&anchored](const QString& field, const QString& key, const Value& value) {
-              if (key == KeyValue && !field.isEmpty())
-                  if (const auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
-                      text && text->length() > 0 && hasAnchors(*text) && !anchored.contains(field))
+              // A final class: its dynamic type names it without the search of a cast, which
+              // every text of a large paste went through.
+              static_assert(std::is_final_v<AttributedString>);
+              const Object* object = key == KeyValue && !field.isEmpty() ? value.toObjectPointer() : nullptr;
+              if (object && typeid(*object) == typeid(AttributedString))
+                  if (const auto* text = static_cast<const AttributedString*>(object);
+                      text->length() > 0 && hasAnchors(*text) && !anchored.contains(field))
                       anchored.append(field);
               return true;
           });

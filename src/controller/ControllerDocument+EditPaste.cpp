@@ -124,9 +124,10 @@ bool ControllerDocument::pasteRecordsAt(
                 pointers->addObject(item->pointerDictionaryWithField(FieldItem));
             // The selection was emptied before the paste, and the items are new and listed once
             // each: the general merge, which keys every entry to find repeats, would only copy
-            // them. Anything selected meanwhile goes through the merge.
+            // them. Anything selected meanwhile goes through the merge. The entries name `tops`
+            // in order: looking 100,000 of them up again by id was a part of the paste.
             if (!pointers->isEmpty() && pasteSelectsDirectly && _selectedObjects->isEmpty())
-                setSelectedObjectsWithUndo(pointers);
+                setSelectedObjectsFound(pointers, &tops);
             else if (!pointers->isEmpty())
                 selectObjectsWithPointers(pointers);
         }

@@ -80,8 +80,12 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
     // The table of previous ids is read only for made items whose copies name clones. Without
     // one (a plain copy: every item), it is never read, and only whether it would hold an id
     // counts: it is not built.
+    // Where no copy names clones, the rewrite with previous ids only drops the clone lists the
+    // made items' own fields hold: where none holds one it changes nothing, and walking every
+    // item of a large paste again for it was a part of the paste.
     bool namesClones = false;
     bool namesPreviousIds = false;
+    bool holdsCloneLists = false;
     for (ControllerItem* item : created)
         item->walkFamilies(item, true, [&](OutlineItem* member, bool) {
             CloneItem* clone = member->asCloneItem();
@@ -90,6 +94,7 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
                 namesClones = namesClones || (clones && !clones->isEmpty());
                 const Ref<Dictionary> old = info->dictionaryForKey(PointerID);
                 namesPreviousIds = namesPreviousIds || (old && old->containsKey(PointerID));
+                holdsCloneLists = holdsCloneLists || !clone->objectForKeyDirectly(KeyClones, FieldItem).isNil();
             }
             return OutlineItem::WalkStep::Continue;
         });
@@ -99,7 +104,7 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
             item->recursiveCollectCloneOriginalId(*previousIds, item);
         namesPreviousIds = !previousIds->isEmpty();
     }
-    if (namesPreviousIds)
+    if (namesPreviousIds && (namesClones || holdsCloneLists))
         for (ControllerItem* item : created)
             item->reconstructClonesWithPreviousIds(*previousIds, item);
     SameStylesheets same;

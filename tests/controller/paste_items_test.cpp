@@ -731,6 +731,50 @@ TEST(PasteItems, ItemsFromOutsideDataGetFreshIds)
     EXPECT_NE(pasted->child()->uniqueId().toUInt64(), chosen + 1);
 }
 
+// Outside data whose items' own fields list clones that their clone information does not name
+// (with the id of an item they were copied from): the lists are dropped as the items are made,
+// and no pasted item joins the group of an item the lists name, alone or among plain items.
+TEST(PasteItems, CloneListsTheCloneInformationDoesNotNameAreDropped)
+{
+    const struct {
+        const char* name;
+        std::vector<bool> listed;
+    } cases[] = {{"alone", {true}}, {"among plain items", {false, true, false}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteboardFixture g;
+        g.buildSmallOutline();
+        // Each with the id of the item it was copied from, none naming a clone.
+        Ref<Array> records = Array::create();
+        for (size_t i = 0; i < c.listed.size(); ++i) {
+            const QByteArray text = QByteArray("pasted ") + QByteArray::number(qulonglong(i));
+            Ref<Dictionary> itemField = Dictionary::create();
+            if (c.listed[i])
+                itemField->setObject(Array::create({Value(g["a"]->pointerDictionary())}), KeyClones);
+            records->addObject(Dictionary::create({{CopyNodeData,
+                Dictionary::create({{FieldItem, itemField},
+                    {FieldText, Dictionary::create({{KeyValue, AttributedString::create(QString::fromLatin1(text))}})},
+                    {KeyCloneDescendantInfo,
+                        Dictionary::create({{PointerID,
+                            Dictionary::create({{PointerID, Value::unsignedInteger(0x4242ull + i)}})}})}})}}));
+        }
+        g.board().declareTypes({DocumentFormatPboardType});
+        g.board().setData(archivedDataWithRootObject(records), DocumentFormatPboardType);
+        selectFields(g, {{"c", FieldItem}});
+        g.userEvent([&] { g.controller->paste(); });
+        g.relayout();
+        OutlineItem* pasted = g["c"]->lower();
+        for (size_t i = 0; i < c.listed.size(); ++i, pasted = pasted ? pasted->lower() : nullptr) {
+            ASSERT_TRUE(pasted);
+            EXPECT_EQ(textOf(pasted), QStringLiteral("pasted %1").arg(i));
+            EXPECT_FALSE(static_cast<ControllerItem*>(pasted)->isClone()) << i;
+            EXPECT_TRUE(pasted->objectForKeyDirectly(KeyClones, FieldItem).isNil()) << i;
+        }
+        EXPECT_FALSE(g["a"]->isClone());
+        EXPECT_TRUE(g["a"]->cloneItems().empty());
+    }
+}
+
 TEST(PasteValidation, ItemDataWaitsForTheEditAndTextNeedsAField)
 {
     PasteboardFixture f;
