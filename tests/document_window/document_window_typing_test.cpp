@@ -302,6 +302,28 @@ TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
     }
 }
 
+// A save lets the rows on screen go until the next paint, as a resize does: a click on another
+// row before that paint still reaches the row and moves the edit there, instead of being taken
+// for a click on empty space.
+TEST(DocumentWindowTyping, AClickBeforeTheRowsAreDrawnAgainReachesItsRow)
+{
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
+    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+    ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
+    ASSERT_TRUE(alpha && beta);
+    ASSERT_TRUE(clickIntoTextAndTypeAtItsEnd(window, alpha, QStringLiteral("zz")));
+    YX_baseView* pane = window.viewController().focusedBaseView();
+    window.documentController().flushOnScreenItems();
+    ASSERT_TRUE(pane->onScreenItems().empty());
+
+    window.documentController().setCursoredField(FieldText);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, beta));
+    EXPECT_EQ(window.fieldEditor()->editingItem(), beta);
+    EXPECT_EQ(typedText(alpha), QStringLiteral("alphazz"));
+}
+
 // A save while a field is edited, then a key that leaves it and changes the outline in the same
 // event (Return adds a row): the new row is an edit, though leaving the saved field is none.
 TEST(DocumentWindowTyping, AChangeLeavingASavedFieldMarksTheDocumentEdited)

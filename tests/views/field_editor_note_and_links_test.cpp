@@ -50,6 +50,23 @@ TEST(NoteView, EditsTheCommentInThePaneStoresAndUndoes)
     EXPECT_TRUE(f.textOf("b", FieldComment).startsWith(QStringLiteral("older")));
 }
 
+// An editor that goes while it edits a comment in the pane gives the pane its note view back: the
+// view had been taken out of the pane with no parent, and went nowhere.
+TEST(NoteView, AnEditorGoneWhileEditingInThePaneGivesTheNoteViewBack)
+{
+    EditorFixture f;
+    f.event([&] { f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false); });
+    f.note->setClient(f["b"]);
+    f.event([&] { QTest::mouseClick(f.note->viewport(), Qt::LeftButton, {}, QPoint(2, 4)); }, EventType::LeftMouseDown);
+    ASSERT_TRUE(f.editor->isEditingInNotePane());
+    ASSERT_EQ(f.note->parentWidget(), nullptr);
+
+    f.owner.editor = nullptr;
+    f.editor.reset();
+    EXPECT_EQ(f.noteArea->widget(), f.note);
+    EXPECT_TRUE(f.note->isVisibleTo(&f.window));
+}
+
 TEST(NoteView, IgnoresClicksOnTheNoteOfAnotherItemThanTheCursors)
 {
     EditorFixture f;

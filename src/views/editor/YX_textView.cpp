@@ -134,6 +134,10 @@ YX_textView::~YX_textView()
     std::erase(liveEditors(), this);
     if (_scrollSyncTimer)
         _scrollSyncTimer->stop();
+    // The note view waits outside the comment pane, with no parent, while a comment is edited
+    // there: it goes back rather than being left behind.
+    if (_inNotePane)
+        leaveNotePane(nullptr);
 }
 
 void YX_textView::setDocument(ControllerDocument* controller, FieldEditorHost* host)

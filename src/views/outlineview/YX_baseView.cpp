@@ -489,8 +489,18 @@ void YX_baseView::rightMouseDown(QPointF p, Qt::KeyboardModifiers modifiers)
         window->popUpMenu(OutlineMenu::Window, p);
 }
 
+// The rows on screen are let go when the layout changes under them (a resize, the save's
+// progress message) and listed again at the next paint; a click before that paint hit no row and
+// was taken for a click on empty space, which left the running edit where it was.
+void YX_baseView::listOnScreenItemsIfLetGo()
+{
+    if (_onScreenItems.empty() && _theDocument && !_theDocument->isDrawingDisabled())
+        _theDocument->updateListOfOnScreenItems(_onScreenItems, visibleRect());
+}
+
 void YX_baseView::mousePressEvent(QMouseEvent* event)
 {
+    listOnScreenItemsIfLetGo();
     const QPointF p = convertPoint(event->position());
     _mouseIsDown = true;
     int clickCount = 1;
@@ -557,6 +567,7 @@ bool YX_baseView::forwardToFieldEditor(QMouseEvent* event)
 
 void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    listOnScreenItemsIfLetGo();
     const QPointF p = convertPoint(event->position());
     _mouseIsDown = true;
     _lastDoubleClickTime = QDateTime::currentMSecsSinceEpoch();

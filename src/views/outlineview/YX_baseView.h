@@ -156,6 +156,7 @@ private:
     // A view of this window: one of its widgets, or its field editor wherever that is parked.
     bool isViewOfThisWindow(QObject* source) const;
 
+    void listOnScreenItemsIfLetGo();
     void doMouseDown(QMouseEvent* event, QPointF point, int clickCount);
     void rightMouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
     void deliverClick(QPointF point, Qt::KeyboardModifiers modifiers, int clickCount);
