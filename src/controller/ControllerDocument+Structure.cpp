@@ -8,6 +8,7 @@
 #include "controller/CopyRecords.h"
 #include "controller/ItemLookup.h"
 #include "controller/RestoredRuns.h"
+#include "controller/SelectionAfterChange.h"
 #include "controller/SelectionEntries.h"
 #include "controller/StructureSupport.h"
 
@@ -777,6 +778,23 @@ void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(
     _deletionsInChange = 0;
     _singleRemovedRow = {};
     _singleRemovedKeep = nullptr;
+    // Registered before the end's undo, so replayed after it: the selection the end empties (a
+    // deletion of every selected item) comes back once its items are back. Put back first, each
+    // entry was looked up as missing, and the end set the whole selection again as it was shown.
+    _selectionAfterChange = nullptr;
+    if (UndoManager* manager = undoManager(); selection_after_change::quickRoute() && !_selectedObjects->isEmpty()
+        && manager && manager->isUndoRegistrationEnabled()) {
+        auto emptied = std::make_shared<Ref<Array>>();
+        registerUndo([this, emptied] {
+            if (const Ref<Array> entries = *emptied) {
+                // As the end of the change would have set them: the entries still shown.
+                std::vector<ControllerItem*> shownItems;
+                const Ref<Array> shown = displayedEntriesOf(*entries, &shownItems);
+                setSelectedObjectsFound(shown, &shownItems);
+            }
+        });
+        _selectionAfterChange = std::move(emptied);
+    }
     registerUndo([this, onlyLayoutChangedItems, reconstructDisplayedItems] {
         endChangeOutlineStructureOnlyLayoutChangedItems(onlyLayoutChangedItems, reconstructDisplayedItems);
     });
@@ -784,6 +802,7 @@ void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(
 
 void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, bool reconstructDisplayedItems)
 {
+    const std::shared_ptr<Ref<Array>> emptiedSelection = std::exchange(_selectionAfterChange, nullptr);
     Outline& register_ = outline();
     const std::vector<OutlineItem*> changed = register_.changedItems();
     std::vector<OutlineItem*> addedList;
@@ -957,6 +976,9 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
             manager->enableUndoRegistration();
             // The set copied the entries: the list is the record's alone.
             registerUndo([this, shown] { UnchangedSelection::keepOrSet(*this, shown); });
+        } else if (emptiedSelection && shown->isEmpty() && manager && manager->isUndoRegistrationEnabled()) {
+            // Put back by the step registered as the change began.
+            setSelectedObjectsFound(shown, nullptr, emptiedSelection.get());
         } else {
             setSelectedObjectsWithUndo(shown);
         }
