@@ -997,10 +997,16 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
 {
     if (!pointers || pointers->isEmpty())
         return;
+    // Looked up together: one by one, each of 100,000 lookups waited for its own cache misses.
+    deleteMultipleItemsFound(itemsWithPointers(*this, *pointers));
+}
+
+void ControllerDocument::deleteMultipleItemsFound(const std::vector<ControllerItem*>& found)
+{
     std::vector<ControllerItem*> items;
     std::unordered_set<const OutlineItem*> listed;
-    // Looked up together: one by one, each of 100,000 lookups waited for its own cache misses.
-    for (ControllerItem* item : itemsWithPointers(*this, *pointers))
+    listed.reserve(found.size());
+    for (ControllerItem* item : found)
         if (item && !item->isDeleted())
             if (listed.insert(item).second)
                 items.push_back(item);
@@ -1074,13 +1080,18 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     std::vector<OutlineItem*> family;
     for (ControllerItem* item : items)
         item->recursiveCollectFamilyIDsInArray(family, item);
-    std::unordered_set<const OutlineItem*> deleted(family.begin(), family.end());
+    // Only a clone has members that may stay: without one (most deletions) no set of the
+    // deleted items is made, which for 100,000 of them cost each deletion and redo a fiftieth.
     std::vector<CloneItem*> survivors;
-    for (OutlineItem* member : family)
-        if (auto* clone = static_cast<ControllerItem*>(member); clone->isClone())
-            for (CloneItem* other : clone->cloneItems())
-                if (!deleted.count(other))
-                    survivors.push_back(other);
+    const auto isClone = [](OutlineItem* member) { return static_cast<ControllerItem*>(member)->isClone(); };
+    if (std::any_of(family.begin(), family.end(), isClone)) {
+        const std::unordered_set<const OutlineItem*> deleted(family.begin(), family.end());
+        for (OutlineItem* member : family)
+            if (isClone(member))
+                for (CloneItem* other : static_cast<ControllerItem*>(member)->cloneItems())
+                    if (!deleted.count(other))
+                        survivors.push_back(other);
+    }
     const Ref<Array> survivorStates = cloneStatesOf(survivors);
     if (!survivorStates->isEmpty())
         registerUndo([this, survivorStates] { restoreCloneStates(survivorStates); });

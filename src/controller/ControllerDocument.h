@@ -114,6 +114,8 @@ public:
     void endChangeOutlineStructureOnlyLayoutChangedItems(bool onlyLayoutChangedItems, bool reconstructDisplayedItems);
     // Pointers of the top-level items of a deletion, in document order; registers the re-insertion.
     void deleteMultipleItems(const Ref<Array>& pointers);
+    // deleteMultipleItems with the items the pointers name already found (null where none).
+    void deleteMultipleItemsFound(const std::vector<ControllerItem*>& found);
     // Position records of deleteMultipleItems. False (and, while replaying, the undo step rolled
     // back) when a record names no place left in the tree. Owned records are the caller's alone:
     // the restored items take their data instead of copies of it.
