@@ -265,11 +265,14 @@ void ControllerDocument::deleteSelectedItems()
         if (goes)
             setCursoredItemPointer(nullptr, false);
     }
-    Ref<Array> pointers = Array::create();
-    for (ControllerItem* item : doomed)
-        pointers->addObject(item->pointerDictionary());
+    // The items as pointers to them would find them: those registered here. A pointer made for
+    // each item only to be looked up again cost a deletion of 100,000 items a dictionary and a
+    // lookup for each.
+    std::vector<ControllerItem*> found(doomed.size());
+    std::transform(doomed.begin(), doomed.end(), found.begin(),
+        [this](ControllerItem* item) { return outline().isRegistered(item) ? item : nullptr; });
     beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-    deleteMultipleItems(pointers);
+    deleteMultipleItemsFound(found);
     endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
 
     auto alive = [](ControllerItem* item) { return item && !item->isDeleted(); };

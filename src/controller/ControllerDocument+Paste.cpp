@@ -5,6 +5,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/CloneReferenceScan.h"
+#include "controller/ItemLookup.h"
 #include "controller/StructureSupport.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -235,14 +236,18 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
     collectCloneReferences(nodes, register_, referenced);
     const Ref<Array> cloneStates = cloneStatesOf(referenced);
     auto registerDeletion = [&](const std::vector<ControllerItem*>& created) {
-        Ref<Array> pointers = Array::create();
-        pointers->reserve(qsizetype(created.size()));
+        // The items by their ids, as pointers to them name them: a pointer dictionary made for
+        // each of 100,000 restored items was a thirtieth of an undone deletion, and its redo
+        // read each id back out of it. An item without an id is named by none.
+        std::vector<std::uint64_t> ids;
+        ids.reserve(created.size());
         for (ControllerItem* item : created)
-            pointers->addObject(item->pointerDictionary());
+            if (const std::uint64_t id = item->uniqueIdValue())
+                ids.push_back(id);
         // Replayed in reverse: the deletion first, then the referenced groups as they were.
         if (!cloneStates->isEmpty())
             registerUndo([this, cloneStates] { restoreCloneStates(cloneStates); });
-        registerUndo([this, pointers] { deleteMultipleItems(pointers); });
+        registerUndo([this, ids = std::move(ids)] { deleteMultipleItemsFound(itemsWithIds(*this, ids)); });
     };
     // `given`: the nodes are made into items this once, and may become theirs.
     Ref<Array> nodesToMake = nodes;

@@ -83,7 +83,8 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     setSelectedObjectsFound(objects, nullptr);
 }
 
-void ControllerDocument::setSelectedObjectsFound(const Ref<Array>& objects, const std::vector<ControllerItem*>* given)
+void ControllerDocument::setSelectedObjectsFound(
+    const Ref<Array>& objects, const std::vector<ControllerItem*>* given, Ref<Array>* undoEntries)
 {
     // The list may be the selection itself; its entries are taken before the selection empties.
     const Ref<Array> list = !objects ? Array::create() : (objects == _selectedObjects ? objects->mutableCopy() : objects);
@@ -139,7 +140,10 @@ void ControllerDocument::setSelectedObjectsFound(const Ref<Array>& objects, cons
             text && extent.location != Range::NotFound)
             text->removeAttribute(TextSelectionIdAttributeName, extent);
     }
-    registerUndo([this, undoCopy] { setSelectedObjectsWithUndo(undoCopy); });
+    if (undoEntries)
+        *undoEntries = undoCopy;
+    else
+        registerUndo([this, undoCopy] { setSelectedObjectsWithUndo(undoCopy); });
 
     _selectedObjects->removeAllObjects();
     _selectedObjects->addObjectsFromArray(*list);
@@ -402,14 +406,19 @@ Ref<Array> ControllerDocument::selectedFieldsIncludingCursor() const
 
 Ref<Array> ControllerDocument::displayedSelectedObjects(std::vector<ControllerItem*>* shownItems) const
 {
+    return displayedEntriesOf(*_selectedObjects, shownItems);
+}
+
+Ref<Array> ControllerDocument::displayedEntriesOf(const Array& list, std::vector<ControllerItem*>* shownItems) const
+{
     Ref<Array> shown = Array::create();
     // Looked up together: after a change to 100,000 items, one by one waited for each item.
-    const std::vector<ControllerItem*> found = itemsWithPointers(*this, *_selectedObjects);
-    for (qsizetype i = 0; i < _selectedObjects->count(); ++i) {
+    const std::vector<ControllerItem*> found = itemsWithPointers(*this, list);
+    for (qsizetype i = 0; i < list.count(); ++i) {
         ControllerItem* item = found[size_t(i)];
         if (!item || !item->isShown())
             continue;
-        const Ref<Dictionary> entry = _selectedObjects->objectAtIndex(i).toDictionary();
+        const Ref<Dictionary> entry = list.objectAtIndex(i).toDictionary();
         if (isSelectedFieldShown(fieldOf(*entry))) {
             shown->addObject(entry);
             if (shownItems)

@@ -8,6 +8,7 @@
 #include "controller/CopyRecords.h"
 #include "controller/ItemLookup.h"
 #include "controller/RestoredRuns.h"
+#include "controller/SelectionAfterChange.h"
 #include "controller/SelectionEntries.h"
 #include "controller/StructureSupport.h"
 
@@ -777,6 +778,23 @@ void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(
     _deletionsInChange = 0;
     _singleRemovedRow = {};
     _singleRemovedKeep = nullptr;
+    // Registered before the end's undo, so replayed after it: the selection the end empties (a
+    // deletion of every selected item) comes back once its items are back. Put back first, each
+    // entry was looked up as missing, and the end set the whole selection again as it was shown.
+    _selectionAfterChange = nullptr;
+    if (UndoManager* manager = undoManager(); selection_after_change::quickRoute() && !_selectedObjects->isEmpty()
+        && manager && manager->isUndoRegistrationEnabled()) {
+        auto emptied = std::make_shared<Ref<Array>>();
+        registerUndo([this, emptied] {
+            if (const Ref<Array> entries = *emptied) {
+                // As the end of the change would have set them: the entries still shown.
+                std::vector<ControllerItem*> shownItems;
+                const Ref<Array> shown = displayedEntriesOf(*entries, &shownItems);
+                setSelectedObjectsFound(shown, &shownItems);
+            }
+        });
+        _selectionAfterChange = std::move(emptied);
+    }
     registerUndo([this, onlyLayoutChangedItems, reconstructDisplayedItems] {
         endChangeOutlineStructureOnlyLayoutChangedItems(onlyLayoutChangedItems, reconstructDisplayedItems);
     });
@@ -784,6 +802,7 @@ void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(
 
 void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, bool reconstructDisplayedItems)
 {
+    const std::shared_ptr<Ref<Array>> emptiedSelection = std::exchange(_selectionAfterChange, nullptr);
     Outline& register_ = outline();
     const std::vector<OutlineItem*> changed = register_.changedItems();
     std::vector<OutlineItem*> addedList;
@@ -957,6 +976,9 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
             manager->enableUndoRegistration();
             // The set copied the entries: the list is the record's alone.
             registerUndo([this, shown] { UnchangedSelection::keepOrSet(*this, shown); });
+        } else if (emptiedSelection && shown->isEmpty() && manager && manager->isUndoRegistrationEnabled()) {
+            // Put back by the step registered as the change began.
+            setSelectedObjectsFound(shown, nullptr, emptiedSelection.get());
         } else {
             setSelectedObjectsWithUndo(shown);
         }
@@ -975,10 +997,16 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
 {
     if (!pointers || pointers->isEmpty())
         return;
+    // Looked up together: one by one, each of 100,000 lookups waited for its own cache misses.
+    deleteMultipleItemsFound(itemsWithPointers(*this, *pointers));
+}
+
+void ControllerDocument::deleteMultipleItemsFound(const std::vector<ControllerItem*>& found)
+{
     std::vector<ControllerItem*> items;
     std::unordered_set<const OutlineItem*> listed;
-    // Looked up together: one by one, each of 100,000 lookups waited for its own cache misses.
-    for (ControllerItem* item : itemsWithPointers(*this, *pointers))
+    listed.reserve(found.size());
+    for (ControllerItem* item : found)
         if (item && !item->isDeleted())
             if (listed.insert(item).second)
                 items.push_back(item);
@@ -1052,13 +1080,18 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     std::vector<OutlineItem*> family;
     for (ControllerItem* item : items)
         item->recursiveCollectFamilyIDsInArray(family, item);
-    std::unordered_set<const OutlineItem*> deleted(family.begin(), family.end());
+    // Only a clone has members that may stay: without one (most deletions) no set of the
+    // deleted items is made, which for 100,000 of them cost each deletion and redo a fiftieth.
     std::vector<CloneItem*> survivors;
-    for (OutlineItem* member : family)
-        if (auto* clone = static_cast<ControllerItem*>(member); clone->isClone())
-            for (CloneItem* other : clone->cloneItems())
-                if (!deleted.count(other))
-                    survivors.push_back(other);
+    const auto isClone = [](OutlineItem* member) { return static_cast<ControllerItem*>(member)->isClone(); };
+    if (std::any_of(family.begin(), family.end(), isClone)) {
+        const std::unordered_set<const OutlineItem*> deleted(family.begin(), family.end());
+        for (OutlineItem* member : family)
+            if (isClone(member))
+                for (CloneItem* other : static_cast<ControllerItem*>(member)->cloneItems())
+                    if (!deleted.count(other))
+                        survivors.push_back(other);
+    }
     const Ref<Array> survivorStates = cloneStatesOf(survivors);
     if (!survivorStates->isEmpty())
         registerUndo([this, survivorStates] { restoreCloneStates(survivorStates); });

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,8 @@ public:
     void endChangeOutlineStructureOnlyLayoutChangedItems(bool onlyLayoutChangedItems, bool reconstructDisplayedItems);
     // Pointers of the top-level items of a deletion, in document order; registers the re-insertion.
     void deleteMultipleItems(const Ref<Array>& pointers);
+    // deleteMultipleItems with the items the pointers name already found (null where none).
+    void deleteMultipleItemsFound(const std::vector<ControllerItem*>& found);
     // Position records of deleteMultipleItems. False (and, while replaying, the undo step rolled
     // back) when a record names no place left in the tree. Owned records are the caller's alone:
     // the restored items take their data instead of copies of it.
@@ -223,6 +226,9 @@ public:
     Ref<Array> selectedFieldsIncludingCursor() const;
     // `shownItems`, when given, gets the item of each entry answered, in the same order.
     Ref<Array> displayedSelectedObjects(std::vector<ControllerItem*>* shownItems = nullptr) const;
+    // The entries of `list` that name a shown item and field, as displayedSelectedObjects() answers
+    // them for the selection.
+    Ref<Array> displayedEntriesOf(const Array& list, std::vector<ControllerItem*>* shownItems = nullptr) const;
     // Whether a selection entry's field is shown: the item field (or none) is the whole row, shown
     // with it, without a column of its own; any other field by its column.
     bool isSelectedFieldShown(const QString& field) const;
@@ -1331,6 +1337,10 @@ protected:
     RemovedRow _singleRemovedRow;
     Ref<OutlineItem> _singleRemovedKeep;
     int _deletionsInChange = 0;
+    // Filled by the end of the structure change being closed with the selection it emptied: the
+    // step that puts it back was registered as the change began, so that an undo replays it after
+    // the items are back. Null where the change began with nothing selected.
+    std::shared_ptr<Ref<Array>> _selectionAfterChange;
     std::vector<ControllerItem*> _displayedItemsArray;
     Ref<Array> _selectedObjects;
     std::vector<ControllerItem*> _selectedItems;
@@ -1394,8 +1404,10 @@ protected:
     mutable const Outline* _selectedFieldsItemsOutline = nullptr;
     void noteSelectedFieldsItemsFound() const;
     // The setter with the items its entries name already found (one for each entry, looked up
-    // while the register stood as it stands now), or null to look them up itself.
-    void setSelectedObjectsFound(const Ref<Array>& objects, const std::vector<ControllerItem*>* found);
+    // while the register stood as it stands now), or null to look them up itself. With
+    // `undoEntries`, the entries that set the selection back are handed there, not registered.
+    void setSelectedObjectsFound(const Ref<Array>& objects, const std::vector<ControllerItem*>* found,
+        Ref<Array>* undoEntries = nullptr);
     // Hold the items find continues from and returns to, so that an item deleted in between is
     // recognised (no longer registered) rather than read after it was freed.
     Ref<OutlineItem> _currentFindItemHeld;

@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ziv {
@@ -42,6 +43,19 @@ inline std::vector<ControllerItem*> itemsWithPointers(
                 && static_cast<const Dictionary*>(entry.toObjectPointer())->containsKey(PointerFileInfo))
                 items[i] = controller.itemWithPointer(entry.toDictionary());
     }
+    return items;
+}
+
+// The items of these ids, found together as itemsWithPointers finds them (null where none).
+inline std::vector<ControllerItem*> itemsWithIds(const ControllerDocument& controller, const std::vector<std::uint64_t>& ids)
+{
+    std::vector<ItemRecord::IdOrItem> byId(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        byId[i].id = ids[i];
+    controller.outline().itemsWithUniqueIDs(byId);
+    std::vector<ControllerItem*> items(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        items[i] = static_cast<ControllerItem*>(byId[i].item);
     return items;
 }
 

@@ -8,6 +8,7 @@
 #include "controller/ControllerDocument.h"
 #include "controller/RestoredRuns.h"
 #include "controller/SelectedFieldsItems.h"
+#include "controller/SelectionAfterChange.h"
 #include "controller/StructureSupport.h"
 #include "model/HeadSums.h"
 #include "model/ModelKeys.h"
@@ -811,6 +812,21 @@ TEST(DeletionRestoreRoutes, SelectedFieldsPaintAlikeWhetherTheirItemsAreKeptOrLo
         {
             {"texts of rows and of a collapsed family", {"a1", "shut", "r3", "r4"}, FieldText},
             {"whole items of several levels", {"a", "b2", "r7", "r8"}, FieldItem},
+        });
+}
+
+// The selection a deletion emptied put back after its items are back, or before them and then
+// set again as shown: the deletion, each undo and each redo end with the same items, rows,
+// selection and painted pane. A selected row inside a collapsed family is not shown, and comes
+// back unselected on both.
+TEST(DeletionRestoreRoutes, SelectionsPutBackAfterTheirItemsEndAsPuttingThemBackBeforeDoes)
+{
+    expectRestoredAlike(selection_after_change::quickRoute,
+        {
+            {"whole items of several levels", {"a", "b2", "r7", "r8"}, {}},
+            {"texts of runs broken by every third row", rowsWithGaps(3), FieldText},
+            {"a row hidden in a collapsed family among shown ones", {"shut1", "a2", "r3", "c"}, {}},
+            {"whole items by their item field", {"b1", "c", "r9"}, FieldItem},
         });
 }
 
