@@ -157,6 +157,33 @@ TEST_F(ImportEntryTest, EachChosenFileBecomesAnUntitledDocumentAndABrokenOneIsTo
     EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
 }
 
+// A file with nothing in it, or nothing but blanks, is told as empty rather than as broken XML;
+// it opens no document and the open one stays as it was.
+TEST_F(ImportEntryTest, AnEmptyOpmlFileIsToldAsEmpty)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    const int existingCount = existing->outlinerDocument().document().outline().count();
+    QAction* item = importItem(existing, QStringLiteral("OPML (QUR file import)"));
+    ASSERT_TRUE(item);
+    ActionDispatcher::sharedDispatcher().validateItem(item);
+    ASSERT_TRUE(item->isEnabled());
+    const QStringList names = {QStringLiteral("nothing.opml"), QStringLiteral("blanks.opml")};
+    const QStringList chosen = {file(names[0], QByteArray()), file(names[1], " \n\t\r\n  \n")};
+    delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return chosen; });
+    item->trigger();
+
+    EXPECT_EQ(controller->documents().size(), 1u);
+    ASSERT_EQ(problems.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(problems[i].toStdString());
+        EXPECT_TRUE(problems[i].contains(names[i]));
+        EXPECT_TRUE(problems[i].contains(QStringLiteral("The file is empty.")));
+        EXPECT_FALSE(problems[i].contains(QStringLiteral("well-formed")));
+    }
+    EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
+}
+
 TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
 {
     const QString target = file(QStringLiteral("list.txt"), "one\n\ttwo\nthree");
