@@ -55,6 +55,14 @@ protected:
                 return item;
         return nullptr;
     }
+    // The format's Import menu item, validated as its menu shows it; null when missing or disabled.
+    QAction* enabledImportItem(DocumentWindow* window, const QString& identifier)
+    {
+        QAction* item = importItem(window, identifier);
+        if (item)
+            ActionDispatcher::sharedDispatcher().validateItem(item);
+        return item && item->isEnabled() ? item : nullptr;
+    }
     ziv_file_import_plugin* importPlugin(const QString& identifier)
     {
         for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
@@ -121,10 +129,8 @@ TEST_F(ImportEntryTest, EachChosenFileBecomesAnUntitledDocumentAndABrokenOneIsTo
     DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
     ASSERT_TRUE(existing);
     const int existingCount = existing->outlinerDocument().document().outline().count();
-    QAction* item = importItem(existing, QStringLiteral("OPML (QUR file import)"));
+    QAction* item = enabledImportItem(existing, QStringLiteral("OPML (QUR file import)"));
     ASSERT_TRUE(item);
-    ActionDispatcher::sharedDispatcher().validateItem(item);
-    ASSERT_TRUE(item->isEnabled());
 
     const QStringList chosen = {file(QStringLiteral("Plan.opml"), kOpml),
         file(QStringLiteral("broken.opml"), kOpml.left(kOpml.size() / 2)), file(QStringLiteral("Notes.v2.opml"), kOpml)};
@@ -164,10 +170,8 @@ TEST_F(ImportEntryTest, AnEmptyOpmlFileIsToldAsEmpty)
     DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
     ASSERT_TRUE(existing);
     const int existingCount = existing->outlinerDocument().document().outline().count();
-    QAction* item = importItem(existing, QStringLiteral("OPML (QUR file import)"));
+    QAction* item = enabledImportItem(existing, QStringLiteral("OPML (QUR file import)"));
     ASSERT_TRUE(item);
-    ActionDispatcher::sharedDispatcher().validateItem(item);
-    ASSERT_TRUE(item->isEnabled());
     const QStringList names = {QStringLiteral("nothing.opml"), QStringLiteral("blanks.opml")};
     const QStringList chosen = {file(names[0], QByteArray()), file(names[1], " \n\t\r\n  \n")};
     delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return chosen; });
@@ -401,10 +405,8 @@ TEST_F(ImportEntryTest, RtfAndWordDocumentsFromTheImportMenuBecomeOutlines)
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.identifier.toStdString());
-        QAction* item = importItem(existing, format.identifier);
+        QAction* item = enabledImportItem(existing, format.identifier);
         ASSERT_TRUE(item);
-        ActionDispatcher::sharedDispatcher().validateItem(item);
-        ASSERT_TRUE(item->isEnabled());
         delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return QStringList {format.path}; });
         const auto before = controller->documents();
         item->trigger();

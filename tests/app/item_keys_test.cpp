@@ -5,8 +5,6 @@
 #include "platform/services/UserEvent.h"
 #include "views/editor/YX_textView.h"
 
-#include <QMenu>
-
 namespace ziv::test {
 namespace {
 
@@ -277,24 +275,8 @@ TEST(HoistedItemKeys, TheDeleteKeyLeavesTheHoistedItemsFieldsAsTheMenuDoes)
     ASSERT_TRUE(tree.open.opened);
     DocumentWindow& window = showActive(tree.open);
     ControllerDocument& controller = window.documentController();
-    // The menu item of the action as its menu shows it.
-    const auto entry = [&window](const char* action) {
-        QAction* found = window.menuItemWithAction(QString::fromLatin1(action));
-        for (QObject* parent = found ? found->parent() : nullptr; parent; parent = parent->parent())
-            if (auto* menu = qobject_cast<QMenu*>(parent)) {
-                window.validateMenu(menu);
-                break;
-            }
-        return found;
-    };
-    const auto choose = [&entry](const char* action) {
-        QAction* found = entry(action);
-        if (!found || !found->isEnabled())
-            return false;
-        found->trigger();
-        QApplication::processEvents();
-        return true;
-    };
+    const auto entry = [&window](const char* action) { return validatedMenuItem(window, QString::fromLatin1(action)); };
+    const auto choose = [&entry](const char* action) { return triggerIfEnabled(entry(action)); };
     // Clicks the row's text, then selects that field from the Edit menu.
     const auto selectFieldOf = [&](ControllerItem* item) {
         QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {}, itemTextPoint(window, item));
