@@ -343,8 +343,14 @@ void ControllerDocument::deleteWithKey()
     } else if (selectsWholeItems(_selectedFields) || !_selectedRows.empty()) {
         deleteItem();
     } else if (canHandleSelectedFields()) {
-        if (replaceTextsInSelectedFields(AttributedString::create(), false))
+        // The key empties no more than the Delete command would: the fields of the hoisted item
+        // (or of the top item) alone stay, as the command's disabled menu item promises.
+        if (!canCutDelete()) {
+            if (_outliner_document)
+                _outliner_document->beep();
+        } else if (replaceTextsInSelectedFields(AttributedString::create(), false)) {
             setUndoActionName(QStringLiteral("Delete"));
+        }
     } else {
         deleteItem();
     }

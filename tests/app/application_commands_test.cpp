@@ -55,25 +55,11 @@ protected:
     // The window's menu item of the action, validated as the menu shows it.
     QAction* item(const char* action)
     {
-        QAction* found = window->menuItemWithAction(QString::fromLatin1(action));
+        QAction* found = validatedMenuItem(*window, QString::fromLatin1(action));
         EXPECT_NE(found, nullptr) << action;
-        if (found)
-            for (QObject* parent = found->parent(); parent; parent = parent->parent())
-                if (auto* menu = qobject_cast<QMenu*>(parent)) {
-                    window->validateMenu(menu);
-                    break;
-                }
         return found;
     }
-    bool choose(const char* action)
-    {
-        QAction* found = item(action);
-        if (!found || !found->isEnabled())
-            return false;
-        found->trigger();
-        QApplication::processEvents();
-        return true;
-    }
+    bool choose(const char* action) { return triggerIfEnabled(item(action)); }
     static QStringList textsUnderRoot(DocumentWindow* document)
     {
         document->forceStoreCurrentEditingTextToItem();

@@ -55,6 +55,14 @@ protected:
                 return item;
         return nullptr;
     }
+    // The format's Import menu item, validated as its menu shows it; null when missing or disabled.
+    QAction* enabledImportItem(DocumentWindow* window, const QString& identifier)
+    {
+        QAction* item = importItem(window, identifier);
+        if (item)
+            ActionDispatcher::sharedDispatcher().validateItem(item);
+        return item && item->isEnabled() ? item : nullptr;
+    }
     ziv_file_import_plugin* importPlugin(const QString& identifier)
     {
         for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
@@ -121,10 +129,8 @@ TEST_F(ImportEntryTest, EachChosenFileBecomesAnUntitledDocumentAndABrokenOneIsTo
     DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
     ASSERT_TRUE(existing);
     const int existingCount = existing->outlinerDocument().document().outline().count();
-    QAction* item = importItem(existing, QStringLiteral("OPML (QUR file import)"));
+    QAction* item = enabledImportItem(existing, QStringLiteral("OPML (QUR file import)"));
     ASSERT_TRUE(item);
-    ActionDispatcher::sharedDispatcher().validateItem(item);
-    ASSERT_TRUE(item->isEnabled());
 
     const QStringList chosen = {file(QStringLiteral("Plan.opml"), kOpml),
         file(QStringLiteral("broken.opml"), kOpml.left(kOpml.size() / 2)), file(QStringLiteral("Notes.v2.opml"), kOpml)};
@@ -154,6 +160,31 @@ TEST_F(ImportEntryTest, EachChosenFileBecomesAnUntitledDocumentAndABrokenOneIsTo
     }
     titles.sort();
     EXPECT_EQ(titles, (QStringList {QStringLiteral("Notes.v2 (converted)[*]"), QStringLiteral("Plan (converted)[*]")}));
+    EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
+}
+
+// A file with nothing in it, or nothing but blanks, is told as empty rather than as broken XML;
+// it opens no document and the open one stays as it was.
+TEST_F(ImportEntryTest, AnEmptyOpmlFileIsToldAsEmpty)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    const int existingCount = existing->outlinerDocument().document().outline().count();
+    QAction* item = enabledImportItem(existing, QStringLiteral("OPML (QUR file import)"));
+    ASSERT_TRUE(item);
+    const QStringList names = {QStringLiteral("nothing.opml"), QStringLiteral("blanks.opml")};
+    const QStringList chosen = {file(names[0], QByteArray()), file(names[1], " \n\t\r\n  \n")};
+    delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return chosen; });
+    item->trigger();
+
+    EXPECT_EQ(controller->documents().size(), 1u);
+    ASSERT_EQ(problems.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(problems[i].toStdString());
+        EXPECT_TRUE(problems[i].contains(names[i]));
+        EXPECT_TRUE(problems[i].contains(QStringLiteral("The file is empty.")));
+        EXPECT_FALSE(problems[i].contains(QStringLiteral("well-formed")));
+    }
     EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
 }
 
@@ -374,10 +405,8 @@ TEST_F(ImportEntryTest, RtfAndWordDocumentsFromTheImportMenuBecomeOutlines)
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.identifier.toStdString());
-        QAction* item = importItem(existing, format.identifier);
+        QAction* item = enabledImportItem(existing, format.identifier);
         ASSERT_TRUE(item);
-        ActionDispatcher::sharedDispatcher().validateItem(item);
-        ASSERT_TRUE(item->isEnabled());
         delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return QStringList {format.path}; });
         const auto before = controller->documents();
         item->trigger();

@@ -264,6 +264,55 @@ TEST(ItemPageKeys, PageDownAndUpAfterAHandleClickScrollThePaneByAPage)
     EXPECT_EQ(bar->value(), 0);
 }
 
+// The hoisted item's own fields, selected, are offered neither to Delete nor to Cut in the Edit
+// menu, and the Delete key leaves them too: it once emptied them. A field of the family below is
+// still emptied by the key, as the menu offers.
+TEST(HoistedItemKeys, TheDeleteKeyLeavesTheHoistedItemsFieldsAsTheMenuDoes)
+{
+    QTemporaryDir shell;
+    InstalledKeyBindings bindings(shell.path());
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("bravo"), 2}, {QStringLiteral("charlie"), 1}});
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
+    ControllerDocument& controller = window.documentController();
+    const auto entry = [&window](const char* action) { return validatedMenuItem(window, QString::fromLatin1(action)); };
+    const auto choose = [&entry](const char* action) { return triggerIfEnabled(entry(action)); };
+    // Clicks the row's text, then selects that field from the Edit menu.
+    const auto selectFieldOf = [&](ControllerItem* item) {
+        QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {}, itemTextPoint(window, item));
+        QApplication::processEvents();
+        ASSERT_TRUE(choose("selectFieldAtCursor:"));
+        ASSERT_EQ(window.fieldEditor()->editingItem(), nullptr);
+    };
+    const auto pressDelete = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QApplication::processEvents();
+    };
+    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+    ControllerItem* bravo = itemNamed(window, QStringLiteral("bravo"));
+    QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {}, itemTextPoint(window, alpha));
+    QApplication::processEvents();
+    ASSERT_TRUE(choose("hoist:"));
+    ASSERT_EQ(controller.hoistedItem(), alpha);
+
+    selectFieldOf(alpha);
+    ASSERT_EQ(controller.selectedItems().size(), 1u);
+    for (const char* action : {"delete:", "cut:"}) {
+        QAction* found = entry(action);
+        ASSERT_TRUE(found) << action;
+        EXPECT_FALSE(found->isEnabled()) << action;
+    }
+    pressDelete();
+    EXPECT_EQ(textOf(alpha), QStringLiteral("alpha"));
+    EXPECT_EQ(textOf(bravo), QStringLiteral("bravo"));
+
+    selectFieldOf(bravo);
+    ASSERT_TRUE(entry("delete:") && entry("delete:")->isEnabled());
+    pressDelete();
+    EXPECT_EQ(textOf(bravo), QString());
+    EXPECT_EQ(textOf(alpha), QStringLiteral("alpha"));
+}
+
 } // namespace
 } // namespace ziv::test
 

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -361,6 +362,28 @@ inline QString plain(OutlineItem* item, const QString& field)
     if (const Ref<AttributedString> text = value.as<AttributedString>())
         return text->string();
     return value.toString();
+}
+
+// The window's menu item of the action, validated as its menu shows it; null when it has none.
+inline QAction* validatedMenuItem(DocumentWindow& window, const QString& action)
+{
+    QAction* found = window.menuItemWithAction(action);
+    for (QObject* parent = found ? found->parent() : nullptr; parent; parent = parent->parent())
+        if (auto* menu = qobject_cast<QMenu*>(parent)) {
+            window.validateMenu(menu);
+            break;
+        }
+    return found;
+}
+
+// Chooses the menu item as a user can: only when it is there and enabled.
+inline bool triggerIfEnabled(QAction* item)
+{
+    if (!item || !item->isEnabled())
+        return false;
+    item->trigger();
+    QApplication::processEvents();
+    return true;
 }
 
 inline void putCursorOn(DocumentWindow& window, ControllerItem* item)
