@@ -140,6 +140,15 @@ TEST(WindowFields, AClickOnAPopupFieldOffersItsListAndTheChoiceLandsInTheField)
     EXPECT_TRUE(plain(t["item 1"], column).isEmpty());
     t.window().undoManager()->redo();
     EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+
+    // Closed by Escape: the field keeps its value and the row's next click is not lost: it pops the
+    // list up again (the row once took that click for the one that closed the menu).
+    shown = clickAndChoose(t["item 1"], QString());
+    EXPECT_FALSE(shown.titles.isEmpty());
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+    shown = clickAndChoose(t["item 1"], QStringLiteral("Item 3"));
+    EXPECT_FALSE(shown.titles.isEmpty()) << "the next click pops the list up";
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 3"));
 }
 
 // A click on a link in a locked item's row follows the link as one in the field editor does; the

@@ -226,12 +226,12 @@ TEST(OutlineCellClicks, PopUpValuesMarkTheCurrentOnesAndSpareLockedItems)
     clicking.controller.choice = -1;
     EXPECT_EQ(clicking.click(Column, {5, 5}).last(), QStringLiteral("tag column_1 '' on 3")) << "None clears";
 
-    // Closed without a choice: the next click only closes the pop-up state.
+    // Closed without a choice (Escape, a click outside): nothing is set, and the next click is the
+    // user's own again; the row once took it for the gesture that closed the menu and dropped it.
     clicking.controller.choice.reset();
-    clicking.click(Column, {5, 5});
-    EXPECT_TRUE(clicking.item->outlineCell()->isPopupOpen());
-    EXPECT_TRUE(clicking.click(Column, {5, 5}).isEmpty());
+    EXPECT_EQ(clicking.click(Column, {5, 5}), QStringList {QStringLiteral("menu")});
     EXPECT_FALSE(clicking.item->outlineCell()->isPopupOpen());
+    EXPECT_EQ(clicking.click(Column, {5, 5}), QStringList {QStringLiteral("menu")});
 
     // A locked item opens no menu.
     clicking.item->setBool(true, KeyLock, FieldItem);

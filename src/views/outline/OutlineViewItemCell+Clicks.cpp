@@ -212,8 +212,14 @@ void OutlineViewItemCell::clickField(
         row.clickedItem = item;
         row.clickedCellIdentifier = f;
         const std::optional<int> chosen = controller->popUpFieldMenu(entries);
-        if (chosen)
+        if (chosen) {
             setPopupItem(*chosen);
+        } else if (_measured) {
+            // The menu has taken the gesture that closed it: left open, the row took the user's
+            // next click for that gesture and dropped it.
+            _measured->cellPopupItems = nullptr;
+            _measured->clickedCellIdentifier.clear();
+        }
         controller->reactivatePreviousEditingText();
         return;
     }
