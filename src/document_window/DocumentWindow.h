@@ -82,7 +82,7 @@ public:
     bool askToOverwriteChangedFile(const QString& displayName) override;
     bool askToSaveReadOnlyFileElsewhere(const QString& displayName) override;
     bool askToRevert(const QString& displayName) override;
-    LostPartsAnswer askAboutLostParts(const QString& displayName, const QString& lost) override;
+    LostPartsAnswer askAboutLostParts(const QString& displayName, const QString& what, const QString& lost) override;
     void reportProblem(const QString& message) override;
 
 private:

@@ -70,7 +70,7 @@ public:
     std::deque<LostPartsAnswer> lostAnswers;
     QStringList lostAsked;
     QString askSavePath(const QString&, const QString&) override { return savePath; }
-    LostPartsAnswer askAboutLostParts(const QString&, const QString& lost) override
+    LostPartsAnswer askAboutLostParts(const QString&, const QString&, const QString& lost) override
     {
         lostAsked.append(lost);
         if (lostAnswers.empty())
