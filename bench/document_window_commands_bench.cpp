@@ -136,11 +136,15 @@ struct Bench {
     // ZIV_BENCH_PROFILE names a step ("do", "undo" or "redo"): run the bench under
     // `perf record -D -1 --control fifo:<ctl>` with ZIV_BENCH_PERF_CTL=<ctl>, and perf records that
     // step of each command alone. Under `valgrind --tool=callgrind --collect-atstart=no` callgrind
-    // counts that step alone.
-    static void perfControl(const char* step, const char* command)
+    // counts that step alone. ZIV_BENCH_PROFILE_COMMAND narrows it to the command of that label,
+    // to count one command's step after the others have run.
+    const char* label = nullptr;
+
+    void perfControl(const char* step, const char* command) const
     {
         static const QByteArray wanted = qgetenv("ZIV_BENCH_PROFILE");
-        if (!step || wanted != step)
+        static const QByteArray wantedCommand = qgetenv("ZIV_BENCH_PROFILE_COMMAND");
+        if (!step || wanted != step || (!wantedCommand.isEmpty() && (!label || wantedCommand != label)))
             return;
         CALLGRIND_TOGGLE_COLLECT;
         QFile control(QString::fromLocal8Bit(qgetenv("ZIV_BENCH_PERF_CTL")));
@@ -249,6 +253,7 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
             selected = b.window->documentController().selectedObjects()->count();
         },
         [&](Bench& b) {
+            b.label = label;
             const double doMs = b.timed([&] { command(b); }, "do");
             const double doCpu = b.lastCpuMs;
             const QString name = b.window->undoManager()->undoActionName();
@@ -257,6 +262,7 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
             const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); }, "redo");
             const double redoCpu = b.lastCpuMs;
             state.PauseTiming();
+            b.label = nullptr;
             b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
             b.window->undoManager()->removeAllActions();
             state.counters["do_ms"] = doMs;

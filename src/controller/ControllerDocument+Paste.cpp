@@ -109,6 +109,9 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
         for (ControllerItem* item : created)
             item->reconstructClonesWithPreviousIds(*previousIds, item);
     SameStylesheets same;
+    // Every made item asks for the document's tag set as its stylesheets compile: looked up once
+    // for all, where each of the 100,000 items of an undone deletion looked it up again.
+    const StyledItem::TagSetHeld tags(created.empty() ? nullptr : created.front()->outline());
     for (ControllerItem* item : created) {
         item->recursiveMakeCloneWithLevelFromItem(item);
         item->reconstructCloneDatabeseWithLinks(links(item), item);

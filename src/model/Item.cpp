@@ -549,6 +549,10 @@ Value Item::uniqueId() const
 
 std::uint64_t Item::uniqueIdValue() const
 {
+    // A cached integer id is its bits, whichever kind it was stored as: read without making the
+    // value, as the id is read several times over for each of 100,000 items an undo brings back.
+    if (_uniqueIdCached && _uniqueIdKind != NumberKind::Float && _uniqueIdKind != NumberKind::Double)
+        return _uniqueIdBits;
     return _uniqueIdCached ? uniqueId().toUInt64() : objectForKeyDirectly(KeyUniqueId, FieldItem).toUInt64();
 }
 

@@ -104,6 +104,42 @@ TEST(OutlineCellLayout, TopItemPartsStandLeftToRight)
     }
 }
 
+// The switches are read from the document's attributes as they are at each layout: a change made
+// in the same attributes shows at the next layout, whichever rows were laid out before it.
+TEST(OutlineCellLayout, SwitchesChangedInPlaceShowAtTheNextLayout)
+{
+    CellTree tree;
+    tree.host.connections = true;
+    OutlineCellItem* item = tree.child("root", "a", labelled());
+    struct Step {
+        const char* name;
+        bool indicators, showConnections;
+        double h, x;
+    } steps[] = {
+        {"indicators shown", true, false, 24, 56},
+        {"indicators hidden", false, false, 0, 32},
+        {"connection lane on", false, true, 70, 102},
+        {"both", true, true, 94, 126},
+        {"both off again", false, false, 0, 32},
+    };
+    for (const Step& step : steps) {
+        tree.host.attributes->setBool(step.indicators, QStringLiteral("document.show_status_indicators"));
+        tree.host.attributes->setBool(step.showConnections, QStringLiteral("window.show_connection"));
+        tree.layout(400);
+        OutlineViewItemCell* cell = item->outlineCell();
+        EXPECT_EQ(cell->handleFrame().x(), step.h) << step.name;
+        EXPECT_EQ(cell->textFrame().x(), step.x) << step.name;
+    }
+    // Another document's attributes, with other switches, are read as its own.
+    CellTree other;
+    other.host.attributes->setBool(true, QStringLiteral("document.show_status_indicators"));
+    OutlineCellItem* otherItem = other.child("root", "b", labelled());
+    other.layout(400);
+    EXPECT_EQ(otherItem->outlineCell()->handleFrame().x(), 24);
+    tree.layout(400);
+    EXPECT_EQ(item->outlineCell()->handleFrame().x(), 0);
+}
+
 TEST(OutlineCellLayout, TextWidthsFollowTheColumnOrTheParent)
 {
     CellTree tree;

@@ -34,6 +34,29 @@ bool textIsEmpty(const Value& value)
     return value.isNil() || (value.isString() && value.toString().isEmpty());
 }
 
+// The two document switches every row's layout reads, kept with the attributes they were read
+// from until those change: the rows of an undone deletion of 100,000 items each looked them up in
+// the document's attributes, a part of the undo. Held, so that no other dictionary made at the
+// same address passes for them.
+struct LayoutSwitches {
+    Ref<Dictionary> attributes;
+    std::uint64_t changeCount = 0;
+    bool showConnection = false;
+    bool showIndicators = false;
+};
+
+const LayoutSwitches& layoutSwitchesOf(const Ref<Dictionary>& attributes)
+{
+    thread_local LayoutSwitches kept;
+    if (kept.attributes.get() != attributes.get() || (attributes && kept.changeCount != attributes->changeCount())) {
+        kept.attributes = attributes;
+        kept.changeCount = attributes ? attributes->changeCount() : 0;
+        kept.showConnection = attributes && attributes->boolForKey(QStringLiteral("window.show_connection"));
+        kept.showIndicators = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
+    }
+    return kept;
+}
+
 } // namespace
 
 bool OutlineViewItemCell::isLabelled() const
@@ -57,11 +80,9 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
     const float t = _metrics->tabSize;
     const bool labelled = isLabelled();
     const bool hasChild = item->child() != nullptr;
-    const Ref<Dictionary> attributes = this->attributes();
-    const double lane = attributes && attributes->boolForKey(QStringLiteral("window.show_connection"))
-            && _theDocument && _theDocument->hasConnections()
-        ? 70
-        : 0;
+    const LayoutSwitches& switches = layoutSwitchesOf(this->attributes());
+    const bool indicators = switches.showIndicators;
+    const double lane = switches.showConnection && _theDocument && _theDocument->hasConnections() ? 70 : 0;
     OutlineItem* O = owner();
     OutlineViewItemCell* ownerCell = cellOf(O);
     OutlineItem* F = item->attributeParent() ? item->attributeParent() : item->parent();
@@ -86,8 +107,6 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
         f.checkbox.setSize(QSizeF(0, 0));
     }
 
-    const bool indicators
-        = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
     // The tree mode keeps the column for its indicators whether they show or not.
     f.statusIndicator.setSize(QSizeF(indicators || _treeMode ? std::ceil(1.5 * t) : 0, t));
     f.handle.setSize(QSizeF(labelled ? t : (hasChild ? 2 * t : t), t));
