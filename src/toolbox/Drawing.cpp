@@ -23,6 +23,7 @@ const QString thicknessKey = QStringLiteral("thickness");
 const QString colorKey = QStringLiteral("color");
 const QString dashPatternKey = QStringLiteral("dash pattern");
 const QString doubleStyle = QStringLiteral("double");
+const QString solidStyle = QStringLiteral("solid");
 const QString noneStyle = QStringLiteral("none");
 // The drawing keeps room for this many dash and gap lengths; the rest are ignored.
 constexpr qsizetype maximumDashCount = 8;
@@ -73,7 +74,10 @@ QPen penForSide(const Ref<Dictionary>& side)
     const double width = sideThickness(side);
     QPen pen(brushForColor(side->objectForKey(colorKey).as<Color>()), width, Qt::SolidLine, Qt::FlatCap,
         Qt::MiterJoin);
-    const QList<qreal> dashes = qtDashPattern(side->arrayForKey(dashPatternKey), width);
+    // Switching a dotted border to solid keeps its dash pattern in the stored style, so that
+    // switching back restores it; a solid side is continuous whatever pattern it still holds.
+    const bool solid = side->objectForKey(styleKey).isString() && side->stringForKey(styleKey) == solidStyle;
+    const QList<qreal> dashes = solid ? QList<qreal>() : qtDashPattern(side->arrayForKey(dashPatternKey), width);
     if (!dashes.isEmpty()) {
         pen.setDashPattern(dashes);
         pen.setDashOffset(0);
@@ -193,7 +197,7 @@ void drawBackgroundImageForLinesAroundRect(
         {dashPatternKey, Value(Array::create({1.0}))},
     });
     const Ref<Dictionary> emptyGuide = Dictionary::create({
-        {styleKey, QStringLiteral("solid")},
+        {styleKey, solidStyle},
         {thicknessKey, 1.0},
         {colorKey, Value(Color::blackColor())},
     });

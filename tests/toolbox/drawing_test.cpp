@@ -100,7 +100,7 @@ TEST(Borders, DoubleSidesOnAllEdgesCloseTheirCorners)
 TEST(Borders, DashPatternIsInPointsStartingWithADash)
 {
     const auto borders
-        = Dictionary::create({{BorderTopKey, Value(side("solid", 1, Array::create({3.0, 1.0})))}});
+        = Dictionary::create({{BorderTopKey, Value(side("dashed", 1, Array::create({3.0, 1.0})))}});
     // Four times larger, so each point covers whole pixels: dashes of 12 and gaps of 4 from x 40.
     const QImage image = render(400, 100, [&](QPainter& p) {
         p.scale(4, 4);
@@ -110,6 +110,28 @@ TEST(Borders, DashPatternIsInPointsStartingWithADash)
         EXPECT_TRUE(isDark(image, x, 40)) << "x " << x;
     for (int x : {54, 70, 86})
         EXPECT_TRUE(isWhite(image, x, 40)) << "x " << x;
+}
+
+TEST(Borders, ASolidSideIsContinuousWhateverPatternItKeptFromADottedStyle)
+{
+    // The Solid Border command leaves the dotted style's pattern in the side, so that Dotted
+    // Border brings it back; the solid line itself must not show it.
+    struct Case {
+        const char* style;
+        bool continuous;
+    };
+    for (const Case& c : {Case{"solid", true}, Case{"dotted", false}, Case{"dashed", false}}) {
+        const auto borders
+            = Dictionary::create({{BorderTopKey, Value(side(c.style, 1, Array::create({1.0})))}});
+        const QImage image = render(400, 100, [&](QPainter& p) {
+            p.scale(4, 4);
+            drawLinesAroundRect(p, QRectF(10, 10, 80, 10), borders, true);
+        });
+        int gaps = 0;
+        for (int x = 44; x < 356; ++x)
+            gaps += isWhite(image, x, 40) ? 1 : 0;
+        EXPECT_EQ(gaps == 0, c.continuous) << c.style << " has " << gaps << " blank pixels";
+    }
 }
 
 TEST(Borders, NoneAndEmptySidesDrawNothing)
