@@ -231,6 +231,17 @@ QString makePackage(const char* program, int count, QTemporaryDir& folder)
     return QDir(folder.path()).filePath(QStringLiteral("plain.ziv2"));
 }
 
+// The window shown at the size the timings assume, and made the active one.
+void showActive(DocumentWindow& window)
+{
+    window.resize(1000, 800);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    for (int turn = 0; turn < 20 && !window.isActiveWindow(); ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 int run(const QString& path)
 {
     QElapsedTimer opening;
@@ -242,12 +253,7 @@ int run(const QString& path)
     }
     static WidgetFocusChain chain;
     chain.install();
-    window->resize(1000, 800);
-    window->show();
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    for (int turn = 0; turn < 20 && !window->isActiveWindow(); ++turn)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    showActive(*window);
     ControllerDocument& controller = window->documentController();
     YX_baseView* pane = window->viewController().drawingBaseViews().front();
     pane->update();
@@ -421,12 +427,7 @@ int run(const QString& path)
             std::printf("top item, never shown: the collapsed outline could not be read\n");
             break;
         }
-        cold->resize(1000, 800);
-        cold->show();
-        cold->activateWindow();
-        QApplication::setActiveWindow(cold.get());
-        for (int turn = 0; turn < 20 && !cold->isActiveWindow(); ++turn)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        showActive(*cold);
         // The window's timers (its drawing area brought up to date after it was made up) fire
         // before the expansion.
         QElapsedTimer waiting;
