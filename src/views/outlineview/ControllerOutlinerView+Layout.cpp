@@ -1600,16 +1600,30 @@ void ControllerOutlinerView::cutKeptRows(KeptFamily& family)
     constexpr size_t MaxPieces = 64;
     const size_t wanted = std::min(
         MaxPieces, std::max<size_t>(2, n / std::max<size_t>(1, listed_pieces::quickRoute.least() / 4)));
+    // Each cut is the child of the item whose family holds the row at an even step: found from
+    // that row up, not by going over the rows after it, which a child with a large family of
+    // its own made a walk over most of the rows at every collapse. Its place is its number when
+    // it went, or looked for back from the row.
+    const size_t first = size_t(std::max(rows.front()->visibleSerialNumber(), 0));
     size_t last = 0;
     for (size_t j = 1; j < wanted; ++j) {
-        size_t p = std::max(j * n / wanted, last + 1);
-        while (p < n && rows[p]->parentStored() != family.item)
-            ++p;
-        if (p >= n)
-            break;
-        family.cuts.emplace_back(rows[p]);
-        family.cutPlaces.push_back(p);
-        last = p;
+        const size_t p = j * n / wanted;
+        const OutlineItem* child = rows[p];
+        while (child && child->parentStored() != family.item)
+            child = child->parentStored() ? child->parentStored() : child->attributeParentStored();
+        if (!child)
+            continue;
+        size_t place = size_t(std::max(static_cast<const ControllerItem*>(child)->visibleSerialNumber(), 0)) - first;
+        if (place > p || rows[place] != child) {
+            place = p;
+            while (place > 0 && rows[place] != child)
+                --place;
+        }
+        if (rows[place] != child || place <= last)
+            continue;
+        family.cuts.emplace_back(rows[place]);
+        family.cutPlaces.push_back(place);
+        last = place;
     }
     family.held = Ref<OutlineItem>(family.item);
 }
