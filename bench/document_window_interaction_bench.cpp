@@ -11,6 +11,7 @@
 #include "document_window_bench_support.h"
 
 #include "controller/ControllerDocument.h"
+#include "document/PackageFormat.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -230,6 +231,17 @@ QString makePackage(const char* program, int count, QTemporaryDir& folder)
     return QDir(folder.path()).filePath(QStringLiteral("plain.ziv2"));
 }
 
+// The window shown at the size the timings assume, and made the active one.
+void showActive(DocumentWindow& window)
+{
+    window.resize(1000, 800);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    for (int turn = 0; turn < 20 && !window.isActiveWindow(); ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 int run(const QString& path)
 {
     QElapsedTimer opening;
@@ -241,12 +253,7 @@ int run(const QString& path)
     }
     static WidgetFocusChain chain;
     chain.install();
-    window->resize(1000, 800);
-    window->show();
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    for (int turn = 0; turn < 20 && !window->isActiveWindow(); ++turn)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    showActive(*window);
     ControllerDocument& controller = window->documentController();
     YX_baseView* pane = window->viewController().drawingBaseViews().front();
     pane->update();
@@ -379,11 +386,71 @@ int run(const QString& path)
         if (!top->boolForKey(QStringLiteral("expand"), FieldItem))
             std::printf("top item, walked: the expansion did not follow the commands\n");
     }
-
+    // The top item expanded after a link of the outline changed while it was collapsed: a child
+    // of it moved away and back, behind the window (the outline ends as it was, but nothing
+    // listed before can be taken as listed still).
+    if (OutlineItem* moved = top->child() ? top->child()->lower() : nullptr) {
+        controller.selectItemWithID(top->pointerDictionary());
+        QApplication::processEvents();
+        for (int i = 0; i < topRounds; ++i) {
+            timings.time("top item, after a link changed: collapse",
+                [&] { window->performAction(QStringLiteral("collapseSelectedItems:")); });
+            OutlineItem* upper = moved->upper();
+            moved->unlinkItem();
+            upper->insertLowerItem(moved);
+            QApplication::processEvents();
+            timings.time("top item, after a link changed: expand",
+                [&] { window->performAction(QStringLiteral("expandSelectedItems:")); });
+        }
+        if (!top->boolForKey(QStringLiteral("expand"), FieldItem))
+            std::printf("top item, after a link changed: the expansion did not follow the commands\n");
+    }
+    // The top item expanded in a window just opened on the outline saved with it collapsed: none
+    // of its rows was ever shown, so none has a cell yet. A fresh window for each expansion.
+    QTemporaryDir coldFolder;
+    const QString coldPath = QDir(coldFolder.path()).filePath(QStringLiteral("collapsed.ziv2"));
+    controller.selectItemWithID(top->pointerDictionary());
+    window->performAction(QStringLiteral("collapseSelectedItems:"));
+    QApplication::processEvents();
+    DocumentError saveError;
+    const bool saved = window->outlinerDocument().saveToURL(
+        QUrl::fromLocalFile(coldPath), kZivDocumentType, SaveOperation::SaveTo, &saveError);
     qApp->removeEventFilter(&counter);
-    timings.print();
     window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
     window->close();
+    window.reset();
+    if (!saved)
+        std::printf("top item, never shown: the collapsed outline could not be saved\n");
+    for (int i = 0; saved && i < topRounds; ++i) {
+        std::unique_ptr<DocumentWindow> cold = ziv::bench::openWindow(coldPath);
+        if (!cold) {
+            std::printf("top item, never shown: the collapsed outline could not be read\n");
+            break;
+        }
+        showActive(*cold);
+        // The window's timers (its drawing area brought up to date after it was made up) fire
+        // before the expansion.
+        QElapsedTimer waiting;
+        waiting.start();
+        while (waiting.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ControllerDocument& coldController = cold->documentController();
+        auto* coldTop = static_cast<ControllerItem*>(cold->outlinerDocument().document().outline().topItem());
+        if (i == 0)
+            std::printf("never shown: %zu rows shown before the expansion\n", coldController.displayedItemsArray().size());
+        coldController.selectItemWithID(coldTop->pointerDictionary());
+        QApplication::processEvents();
+        qApp->installEventFilter(&counter);
+        timings.time("top item, never shown: expand",
+            [&] { cold->performAction(QStringLiteral("expandSelectedItems:")); });
+        qApp->removeEventFilter(&counter);
+        if (!coldTop->boolForKey(QStringLiteral("expand"), FieldItem) || coldController.displayedItemsArray().size() < 2)
+            std::printf("top item, never shown: the expansion did not follow the command\n");
+        cold->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
+        cold->close();
+    }
+
+    timings.print();
     return 0;
 }
 

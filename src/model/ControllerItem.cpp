@@ -299,8 +299,13 @@ thread_local const GoneRows* expectedRows = nullptr;
 // The piece of a family whose walk runs on a helper thread: its first row is linked to the rows
 // of the piece before it, and its last shown child to those after it, once all are listed.
 struct ListedPiece {
+    // The first children of all the pieces, in address order: a piece stops before the first of
+    // them it meets, so that no two pieces ever walk the same rows, whatever the chain's order.
+    const std::vector<const OutlineItem*>* starts = nullptr;
     ControllerItem* lastShown = nullptr; // the last shown child of the family's item
+    const OutlineItem* endedBefore = nullptr; // the start met, or null at the end of the chain
     bool refused = false; // a row needed more than its kept flags: the piece stopped
+    bool isStart(const OutlineItem* item) const { return std::binary_search(starts->begin(), starts->end(), item); }
 };
 thread_local ListedPiece* listingPiece = nullptr;
 constexpr std::size_t LeastGoneRowsKept = 4096;
@@ -548,8 +553,9 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
             markBranchNotShown(frame.item->child());
         }
         OutlineItem* next = frame.item->lower();
-        if (piece && frame.onStartChain && (!next || next == stopNext)) {
+        if (piece && frame.onStartChain && (!next || piece->isStart(next))) {
             piece->lastShown = static_cast<ControllerItem*>(frame.sibling);
+            piece->endedBefore = next;
             frames.pop_back();
         } else if (!next) {
             // The last shown sibling may have been followed by another before a reordering: a
@@ -697,13 +703,21 @@ std::optional<ControllerItem::DisplayedSplice> ControllerItem::spliceDisplayedCh
         || (!pieces.watchers.empty() && pieces.watchers.size() != count) || pieces.starts.front() != child()
         || !entersChildren(showInvisibleItems))
         return std::nullopt;
-    // Each piece but the first stops before the next one's first child, which must follow it.
+    // Each piece starts at a child of the item, a different one, and stops before the first start
+    // of a piece it meets: the pieces join into the family's list only where each one stopped
+    // before the next one's start and the last reached the end of the chain (the children named
+    // follow the chain's order); otherwise no row was walked twice and the usual walk lists them.
     for (size_t i = 1; i < count; ++i)
-        if (!pieces.starts[i] || pieces.starts[i]->parentStored() != this || !pieces.starts[i]->upper())
+        if (!pieces.starts[i] || pieces.starts[i]->parentStored() != this || !pieces.starts[i]->upper()
+            || pieces.starts[i]->upper()->lower() != pieces.starts[i])
             return std::nullopt;
     for (OutlineItem* first : pieces.starts)
         if (!asController(first))
             return std::nullopt;
+    std::vector<const OutlineItem*> starts(pieces.starts.begin(), pieces.starts.end());
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
+        return std::nullopt;
     size_t start = size_t(place) + 1;
     while (start < array.size() && underItem(array[start], this) == Under::AttributeChain)
         ++start;
@@ -722,11 +736,11 @@ std::optional<ControllerItem::DisplayedSplice> ControllerItem::spliceDisplayedCh
         ListedRowsWatcher* const outerWatcher
             = std::exchange(spliceWatcher, pieces.watchers.empty() ? nullptr : pieces.watchers[i]);
         const GoneRows* const outerExpected = std::exchange(expectedRows, nullptr);
+        listed[i].piece.starts = &starts;
         ListedPiece* const outerPiece = std::exchange(listingPiece, &listed[i].piece);
-        OutlineItem* const stop = i + 1 < count ? pieces.starts[i + 1]->upper() : nullptr;
         asController(pieces.starts[i])
             ->recursiveConstructDisplayedItemsArray(
-                listed[i].rows, this, nullptr, nullptr, stop, showInvisibleItems);
+                listed[i].rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
         listingPiece = outerPiece;
         expectedRows = outerExpected;
         spliceWatcher = outerWatcher;
@@ -735,7 +749,11 @@ std::optional<ControllerItem::DisplayedSplice> ControllerItem::spliceDisplayedCh
     });
     // A piece that stopped leaves its family to the usual walk, which lists every row again: the
     // rows the pieces marked shown are marked back, as the family's rows were before.
-    if (std::any_of(listed.begin(), listed.end(), [](const Listed& each) { return each.piece.refused; })) {
+    bool joined = true;
+    for (size_t i = 0; i < count; ++i)
+        joined = joined && !listed[i].piece.refused
+            && listed[i].piece.endedBefore == (i + 1 < count ? pieces.starts[i + 1] : nullptr);
+    if (!joined) {
         for (const Listed& each : listed)
             for (ControllerItem* row : each.rows)
                 row->_isShown = false;
@@ -748,9 +766,6 @@ std::optional<ControllerItem::DisplayedSplice> ControllerItem::spliceDisplayedCh
     for (size_t i = 0; i < count; ++i) {
         std::vector<ControllerItem*>& rows = listed[i].rows;
         pieces.places[i] = total;
-        if (total != pieces.expectedPlaces[i])
-            for (size_t k = 0; k < rows.size(); ++k)
-                rows[k]->_visibleSerialNumber = int(start + total + k);
         if (!rows.empty()) {
             rows.front()->setUpperDisplayed(lastShown);
             if (lastShown)
@@ -764,6 +779,18 @@ std::optional<ControllerItem::DisplayedSplice> ControllerItem::spliceDisplayedCh
     if (lastShown)
         lastShown->setLowerDisplayed(nullptr);
     setBottomChildDisplayed(lastShown);
+    // A link changed since the places were expected (a child added, moved or hidden before a
+    // piece) moves every piece after it: their rows are numbered again side by side.
+    std::vector<size_t> moved;
+    for (size_t i = 0; i < count; ++i)
+        if (pieces.places[i] != pieces.expectedPlaces[i] && !listed[i].rows.empty())
+            moved.push_back(i);
+    runPiecesInParallel(moved.size(), [&](size_t m) {
+        const size_t i = moved[m];
+        const std::vector<ControllerItem*>& rows = listed[i].rows;
+        for (size_t k = 0; k < rows.size(); ++k)
+            rows[k]->_visibleSerialNumber = int(start + pieces.places[i] + k);
+    });
     array.insert(array.begin() + std::ptrdiff_t(start), total, nullptr);
     for (size_t i = 0; i < count; ++i)
         std::copy(listed[i].rows.begin(), listed[i].rows.end(),

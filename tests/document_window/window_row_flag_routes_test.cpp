@@ -339,6 +339,20 @@ void moveRowOfLongFamilyBehindTheWindow(DocumentWindow& window)
     itemNamed(window, QStringLiteral("pie long 101"))->insertLowerItem(moved);
 }
 
+// The named rows moved below `below`, in turn, in the outline alone.
+std::function<void(DocumentWindow&)> movedBehindTheWindow(std::vector<const char*> names, const char* below)
+{
+    return [names, below](DocumentWindow& window) {
+        OutlineItem* upper = itemNamed(window, QString::fromLatin1(below));
+        for (const char* name : names) {
+            ControllerItem* moved = itemNamed(window, QString::fromLatin1(name));
+            moved->unlinkItem();
+            upper->insertLowerItem(moved);
+            upper = moved;
+        }
+    };
+}
+
 // The steps run over the kept-family tree at `path` on both routes of `setRoute`, with families
 // kept from 16 rows: every step, and the opening, end alike; `counter` went at least `least` on
 // the quick route and nowhere on the plain one; and each step numbered in `changing` (from 1)
@@ -821,6 +835,59 @@ TEST(ExpandRoutes, FamilyWalkedInPiecesListsWhatOneWalkLists)
         [] { return listed_pieces::rowsListedInPieces(); }, 4u * 120u, {4, 5, 6, 10, 12, 13});
     EXPECT_GT(listed_pieces::piecesStackedAsListed(), asListedBefore);
     EXPECT_GT(listed_pieces::piecesStackedAgain(), againBefore);
+}
+
+// A large family expanded after a link of the outline changed while it was collapsed is still
+// listed and stacked in pieces, cut at children kept with the rows that went; pieces whose cuts
+// no longer follow the chain give way to one walk. A window on that route and one walking the
+// family at once must end every step with the same rows, numbers, displayed links, frames and
+// checkboxes: rows of the family moved within it (across the cuts, and ahead of them), taken out
+// of its chain, moved to another family, with its rows kept since the collapse or forgotten by
+// a family above toggled, each behind the window's back.
+TEST(ExpandRoutes, FamilyWalkedInPiecesAfterALinkChangedListsWhatOneWalkLists)
+{
+    QTemporaryDir folder;
+    const QString path = writeKeptFamilyTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    const KeptFamilyRoutesRestored restored;
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto toggleLong = &toggledLongFamily;
+    const auto expandNamed = &expandedNamed;
+    // Collapsed, `change` made behind the window, then (when `forgotten`) a family above
+    // toggled, which forgets the family kept, and expanded.
+    const auto changedWhileCollapsed = [toggleLong, expandNamed](Step change, bool forgotten) -> Step {
+        return [toggleLong, expandNamed, change, forgotten](DocumentWindow& window) {
+            toggleLong({false})(window);
+            change(window);
+            if (forgotten) {
+                expandNamed(true, "apple a")(window);
+                expandNamed(false, "apple a")(window);
+            }
+            toggleLong({true})(window);
+        };
+    };
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"collapsed and expanded", toggleLong({false, true})},
+        {"a row moved a little", changedWhileCollapsed(moveRowOfLongFamilyBehindTheWindow, false)},
+        {"rows moved far up, across the cuts",
+            changedWhileCollapsed(
+                movedBehindTheWindow({"apple long 90", "pie long 91", "pie long 92", "apple long 93"}, "pie long 4"),
+                false)},
+        {"the same, kept rows forgotten",
+            changedWhileCollapsed(movedBehindTheWindow({"pie long 80", "apple long 81", "pie long 82"}, "pie long 10"),
+                true)},
+        {"a row taken out of its chain",
+            changedWhileCollapsed([](DocumentWindow& window) { itemNamed(window, QStringLiteral("pie long 70"))->unlinkItem(); },
+                false)},
+        {"a row moved to another family", changedWhileCollapsed(movedBehindTheWindow({"pie long 50"}, "pie a2"), true)},
+        {"collapsed and expanded once more", toggleLong({false, true, false, true})},
+    };
+    // The family was listed in pieces where its cuts still followed the chain (a row moved a
+    // little within it, one moved out of it), on the quick route only; each change behind the
+    // window showed.
+    expectKeptFamilyStepsSeenAlike(
+        path, [](bool on) { listed_pieces::quickRoute.set(on, 16); }, steps,
+        [] { return listed_pieces::rowsListedInPieces(); }, 2u * 120u, {2, 3, 4, 5});
 }
 
 } // namespace ziv::test

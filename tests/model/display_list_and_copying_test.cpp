@@ -306,6 +306,94 @@ std::vector<std::vector<const void*>> wholeDisplayStateOf(
     return state;
 }
 
+// A family expanded in pieces cut at its children joins into what one walk lists when the
+// children named follow their chain, wherever the pieces were expected to start; when they do
+// not (a child moved among them, one taken out of the chain, one named twice), it answers
+// nothing and leaves the rows as they were, for the usual walk.
+TEST(DisplayList, FamilyListedInPiecesJoinsOnlyWhereItsCutsFollowTheChain)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> cuts; // children numbers, the first child first
+        std::vector<size_t> expected; // where each piece's rows were expected
+        std::function<void(ControllerTree&)> change; // made to the outline after the rows went
+        bool joins;
+    } cases[] = {
+        {"in order, where expected", {0, 50, 100, 150}, {0, 60, 120, 180}, {}, true},
+        {"in order, expected elsewhere", {0, 50, 100, 150}, {0, 0, 7, 500}, {}, true},
+        {"a child moved between two cuts", {0, 50, 100, 150}, {0, 60, 120, 180},
+            [](ControllerTree& t) {
+                ControllerItem* moved = t["m120"];
+                moved->unlinkItem();
+                t["m30"]->insertLowerItem(moved);
+            },
+            true},
+        {"a cut moved before the one above it", {0, 50, 100, 150}, {0, 60, 120, 180},
+            [](ControllerTree& t) {
+                ControllerItem* moved = t["m150"];
+                moved->unlinkItem();
+                t["m20"]->insertLowerItem(moved);
+            },
+            false},
+        {"cuts named out of order", {0, 100, 50, 150}, {0, 120, 60, 180}, {}, false},
+        {"a cut taken out of the chain", {0, 50, 100, 150}, {0, 60, 120, 180},
+            [](ControllerTree& t) { t["m100"]->unlinkItem(); }, false},
+        {"a cut named twice", {0, 50, 50, 150}, {0, 60, 60, 180}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // root > large (collapsed) > m0..m199, every tenth with two children of its own; after.
+        ControllerTree tree;
+        tree.child("root", "large");
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "m" + std::to_string(i);
+            tree.child("large", name);
+            if (i % 10 == 5) {
+                tree.child(name, name + "x");
+                tree.child(name, name + "y");
+                tree[name]->setBool(true, KeyExpand, FieldItem);
+            }
+        }
+        tree.child("root", "after");
+        tree["root"]->setBool(true, KeyExpand, FieldItem);
+        std::vector<ControllerItem*> rows;
+        tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+        ASSERT_EQ(rows.size(), 3u);
+        if (c.change)
+            c.change(tree);
+        tree["large"]->setBool(true, KeyExpand, FieldItem);
+        ControllerItem::ListedPieces pieces;
+        for (int cut : c.cuts)
+            pieces.starts.push_back(tree["m" + std::to_string(cut)]);
+        pieces.starts.front() = tree["large"]->child();
+        pieces.expectedPlaces = c.expected;
+        const std::vector<ControllerItem*> before = rows;
+        const std::optional<ControllerItem::DisplayedSplice> spliced
+            = tree["large"]->spliceDisplayedChildrenInPieces(rows, false, pieces);
+        std::vector<ControllerItem*> rebuilt;
+        if (!c.joins) {
+            EXPECT_FALSE(spliced);
+            EXPECT_EQ(rows, before);
+            for (const Ref<ControllerItem>& item : tree.held)
+                if (item.get() != tree.root && item.get() != tree["large"] && item.get() != tree["after"])
+                    EXPECT_FALSE(item->isShown()) << names({item.get()});
+            // The usual walk lists the family then.
+            tree["large"]->spliceDisplayedChildren(rows, false);
+        } else {
+            ASSERT_TRUE(spliced);
+            EXPECT_EQ(spliced->inserted, rows.size() - 3);
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == tree["after"])
+                rows[i]->setVisibleSerialNumber(int(i));
+        const auto state = wholeDisplayStateOf(tree, rows);
+        tree.root->recursiveConstructDisplayedItemsArray(rebuilt, nullptr, nullptr, nullptr, tree.root, false);
+        EXPECT_EQ(names(rows), names(rebuilt));
+        EXPECT_EQ(state, wholeDisplayStateOf(tree, rebuilt));
+        EXPECT_GT(rows.size(), 200u);
+    }
+}
+
 // The walk that builds the rows reads each item's flags in one pass over its entries; the list
 // must be the one the per-flag accessors give (the collecting walk asks them one by one), and a
 // splice must leave what a rebuild leaves, its rows numbered where they stand.

@@ -1272,16 +1272,18 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         ControllerItem::DisplayedSplice splice;
         const bool putBack = puttingBack
             && (splice = spliceGoneRowsBack(item, displayed, collapsedBefore.rows, showInvisible)).inserted > 0;
-        // A large family walked again with no link changed since its rows went is listed and
-        // stacked in pieces cut at the children its rows name.
+        // A large family walked again (something laid out, or a link changed, since its rows
+        // went) is listed and stacked in pieces cut at the children kept with its rows.
         StackedInPieces pieced;
-        if (!putBack && expanding && !expandingKept && listing && listed_pieces::quickRoute()
-            && walkHint.item == item && walkHint.listedAsWalked && walkHint.shape == shapeAtStart
-            && walkHint.rows.size() >= std::max<size_t>(listed_pieces::quickRoute.least(), 1)) {
+        KeptFamily& cutHint = expandingKept ? collapsedBefore : walkHint;
+        if (!putBack && expanding && listing && listed_pieces::quickRoute() && cutHint.item == item
+            && cutHint.listedAsWalked && !cutHint.cuts.empty()) {
             widths.finish();
-            pieced = stackFamilyInPieces(item, walkHint, showInvisible, stackedRows, y, absoluteRowShown);
+            pieced = stackFamilyInPieces(item, cutHint, showInvisible, stackedRows, y, absoluteRowShown);
             if (pieced.spliced)
                 splice = pieced.splice;
+            else
+                cutHint.cuts.clear(); // cuts that no longer follow the chain are not tried again
         }
         if (!putBack && !pieced.spliced)
             splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed, watcher);
@@ -1488,6 +1490,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             if (keepingListedCollapse)
                 rowsKeptFromListCount += removed.size();
             keeping.rows = std::move(removed);
+            cutKeptRows(keeping);
             _collapsedFamily = std::move(keeping);
         } else {
             keeping.descendantsFrame = {};
@@ -1581,6 +1584,50 @@ struct PieceListed final : ControllerItem::ListedRowsWatcher {
 };
 } // namespace
 
+void ControllerOutlinerView::cutKeptRows(KeptFamily& family)
+{
+    family.cuts.clear();
+    family.cutPlaces.clear();
+    family.held = Ref<OutlineItem>();
+    const std::vector<ControllerItem*>& rows = family.rows;
+    const size_t n = rows.size();
+    if (!family.item || !family.listedAsWalked || n < std::max<size_t>(listed_pieces::quickRoute.least(), 1))
+        return;
+    // Cut where the rows that went name a child of the item, about evenly; the pieces the cores
+    // take in turn are small enough to share a busy machine's cores out: a helper put aside
+    // while it lists a piece holds the expansion up until it runs again, and with a sixteenth of
+    // the family a piece did so by tens of milliseconds while the window's thread waited idle.
+    constexpr size_t MaxPieces = 64;
+    const size_t wanted = std::min(
+        MaxPieces, std::max<size_t>(2, n / std::max<size_t>(1, listed_pieces::quickRoute.least() / 4)));
+    // Each cut is the child of the item whose family holds the row at an even step: found from
+    // that row up, not by going over the rows after it, which a child with a large family of
+    // its own made a walk over most of the rows at every collapse. Its place is its number when
+    // it went, or looked for back from the row.
+    const size_t first = size_t(std::max(rows.front()->visibleSerialNumber(), 0));
+    size_t last = 0;
+    for (size_t j = 1; j < wanted; ++j) {
+        const size_t p = j * n / wanted;
+        const OutlineItem* child = rows[p];
+        while (child && child->parentStored() != family.item)
+            child = child->parentStored() ? child->parentStored() : child->attributeParentStored();
+        if (!child)
+            continue;
+        size_t place = size_t(std::max(static_cast<const ControllerItem*>(child)->visibleSerialNumber(), 0)) - first;
+        if (place > p || rows[place] != child) {
+            place = p;
+            while (place > 0 && rows[place] != child)
+                --place;
+        }
+        if (rows[place] != child || place <= last)
+            continue;
+        family.cuts.emplace_back(rows[place]);
+        family.cutPlaces.push_back(place);
+        last = place;
+    }
+    family.held = Ref<OutlineItem>(family.item);
+}
+
 ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPieces(ControllerItem* item,
     const KeptFamily& hint, bool showInvisible, OutlineViewItemCell::StackedRows& stackedRows, double& y,
     bool& absoluteRowShown)
@@ -1594,26 +1641,17 @@ ControllerOutlinerView::StackedInPieces ControllerOutlinerView::stackFamilyInPie
     const QRectF itemFrame = itemCell->itemFrame();
     if (itemFrame.y() == UnstackedY)
         return result;
-    // Cut where the rows that went name a child of the item, about evenly; the pieces the cores
-    // take in turn are small enough to share a busy machine's cores out: a helper put aside
-    // while it lists a piece holds the expansion up until it runs again, and with a sixteenth of
-    // the family a piece did so by tens of milliseconds while the window's thread waited idle.
-    const std::vector<ControllerItem*>& rows = hint.rows;
-    const size_t n = rows.size();
-    constexpr size_t MaxPieces = 64;
-    const size_t wanted = std::min(
-        MaxPieces, std::max<size_t>(2, n / std::max<size_t>(1, listed_pieces::quickRoute.least() / 4)));
+    // Cut at the children kept with the rows that went, those still in the item's chain of
+    // children (the walk of each piece checks that they follow it in order).
     ControllerItem::ListedPieces pieces;
     pieces.starts.push_back(item->child());
     pieces.expectedPlaces.push_back(0);
-    for (size_t j = 1; j < wanted; ++j) {
-        size_t p = std::max(j * n / wanted, pieces.expectedPlaces.back() + 1);
-        while (p < n && rows[p]->parentStored() != item)
-            ++p;
-        if (p >= n)
-            break;
-        pieces.starts.push_back(rows[p]);
-        pieces.expectedPlaces.push_back(p);
+    for (size_t j = 0; j < hint.cuts.size(); ++j) {
+        OutlineItem* const cut = hint.cuts[j].get();
+        if (cut && cut->parentStored() == item && cut->upper() && cut->upper()->lower() == cut) {
+            pieces.starts.push_back(cut);
+            pieces.expectedPlaces.push_back(hint.cutPlaces[j]);
+        }
     }
     const size_t count = pieces.starts.size();
     // Each piece is stacked from where its first row stands, moved as far as the family's first

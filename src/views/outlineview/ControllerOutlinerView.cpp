@@ -41,6 +41,11 @@ ControllerOutlinerView::ControllerOutlinerView(
 
 ControllerOutlinerView::~ControllerOutlinerView()
 {
+    // The items kept with a family may be held by nothing else (deleted since): they go while
+    // the view that made their cells still stands.
+    _walkedFamilyHint = {};
+    _collapsedFamily = {};
+    _stackedFamily = {};
     if (rowsLag())
         ControllerItem::setLaggingRows(nullptr);
     LinkManager::sharedInstance().forgetDocument(this);

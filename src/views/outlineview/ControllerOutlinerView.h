@@ -286,15 +286,23 @@ private:
         bool listedAsWalked = false;
         std::uint64_t shape = 0;
         row_decisions::Mark decisions;
+        // Once collapsed from rows so listed, and large: children of the item that cut its rows
+        // into about even pieces, and where each one's rows started, for its next walk (see
+        // stackFamilyInPieces). Held, with the item, so that no change to the outline since frees
+        // them: the rows themselves may be gone after a link changed.
+        std::vector<Ref<OutlineItem>> cuts;
+        std::vector<size_t> cutPlaces;
+        Ref<OutlineItem> held;
     };
+    // The cuts of a large family collapsed from listed rows, kept with it (see KeptFamily).
+    static void cutKeptRows(KeptFamily& family);
     KeptFamily _stackedFamily;
     KeptFamily _collapsedFamily;
-    // A family kept collapsed from rows a walk listed, forgotten since (anything laid out), whose
-    // rows still name its children in the order of their chain while no link of the outline
-    // changed: its next expansion is cut at them into pieces walked side by side.
+    // A family kept collapsed from rows a walk listed, forgotten since (anything laid out): its
+    // next expansion is cut at the children kept with it into pieces walked side by side.
     KeptFamily _walkedFamilyHint;
     // The quick splice of `item`'s expansion listed and stacked in pieces cut at the children
-    // `hint` names (see listed_pieces): answers whether the rows were spliced, and then whether
+    // kept with `hint` (see listed_pieces): answers whether the rows were spliced, and then whether
     // they were stacked too, each row from `y` on, `y` left below the last. Unstacked, they are
     // stacked by the caller from the item's row on.
     struct StackedInPieces {

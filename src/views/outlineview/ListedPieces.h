@@ -6,11 +6,10 @@
 
 namespace ziv::listed_pieces {
 
-// Whether a large family expanded again, walked because something was laid out since it
-// collapsed but with no link of the outline changed, is listed and stacked in pieces side by side
-// on the cores, cut at the children the rows that went named (the program's route, for families
-// of `least()` rows or more), or by one walk on the window's thread (the plain one the tests
-// compare it with).
+// Whether a large family expanded again, walked because something was laid out or a link of the
+// outline changed since it collapsed, is listed and stacked in pieces side by side on the cores,
+// cut at children the rows that went named (the program's route, for families of `least()` rows
+// or more), or by one walk on the window's thread (the plain one the tests compare it with).
 inline SizedRouteSwitch quickRoute {32768};
 // How many rows were listed and stacked in pieces, for tests.
 std::uint64_t rowsListedInPieces();
