@@ -119,16 +119,17 @@ public:
     DisplayedSplice spliceDisplayedChildren(std::vector<ControllerItem*>& array, bool showInvisibleItems,
         std::vector<ControllerItem*>* removedRows = nullptr, ListedRowsWatcher* watcher = nullptr);
     // An expansion's splice whose walk is cut at children of the item into pieces listed side by
-    // side on the cores, for a family of hundreds of thousands of rows. Only for a caller that
-    // knows the children named are the item's, in the order of their chain (no link of the
-    // outline changed since a walk listed them), the first being its first child. Each piece's
-    // rows are numbered from where the piece was expected to start; the pieces are then joined
-    // (their rows renumbered where the expectation missed) and `places` says where each one's
-    // rows start, counted from the family's first row. Each watcher is told of its piece's rows
-    // on the thread that lists them, and must touch nothing outside the piece's rows. Answers
-    // nothing, having changed nothing, when the item's row is not where it stands, its children
-    // are not entered, rows of theirs are listed, or a row's decision needs more than the flags
-    // its item keeps (a filter's answer): the caller then splices as usual.
+    // side on the cores, for a family of hundreds of thousands of rows. The first child named is
+    // the item's first child; the others must be alive but may be stale (a link changed since a
+    // walk listed them): the pieces join only where each stopped before the next one's start and
+    // the last reached the end of the chain, and otherwise nothing is answered. Each piece's rows
+    // are numbered from where the piece was expected to start; the pieces are then joined (their
+    // rows renumbered where the expectation missed) and `places` says where each one's rows
+    // start, counted from the family's first row. Each watcher is told of its piece's rows on the
+    // thread that lists them, and must touch nothing outside the piece's rows. Answers nothing,
+    // having changed nothing, when the item's row is not where it stands, its children are not
+    // entered, rows of theirs are listed, or a row's decision needs more than the flags its item
+    // keeps (a filter's answer): the caller then splices as usual.
     struct ListedPieces {
         std::vector<OutlineItem*> starts;
         std::vector<size_t> expectedPlaces;
