@@ -138,6 +138,15 @@ const DecodedDataFile* decodedAhead(
     return i < decoded->size() && (*decoded)[i] ? &*(*decoded)[i] : nullptr;
 }
 
+// Reads an outline file's nodes straight into their compact form (see StoredOutlineNodes), the
+// parts of a large file side by side. Values read whole nest only half as deep as an outline may:
+// a tree of more than a few thousand levels is read this way or not at all.
+Value decodeOutlineNodes(ArchiveReader& reader)
+{
+    const Ref<StoredOutlineNodes> nodes = StoredOutlineNodes::decode(reader);
+    return nodes ? Value(Array::create({Value(Ref<Object>(nodes))})) : Value();
+}
+
 // The first attributes or outline file, decoded; nil after logging its failure.
 Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QString& keyText,
     const SingleFileTexts& texts, bool preview, bool& ended, DecodedDataFile::Failure* failure = nullptr,
@@ -156,9 +165,9 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
     if (preview && extensionIsEncrypted(extension))
         return {};
     const DecodedDataFile* early = decodedAhead(ahead, entries, found);
-    const DecodedDataFile decoded = early
-        ? *early
-        : decodePackageDataFile(found ? contentsOf(*found) : QByteArray(), extension, keyText);
+    const DecodedDataFile decoded = early ? *early
+        : decodePackageDataFile(found ? contentsOf(*found) : QByteArray(), extension, keyText, false, {}, {},
+            kind == DataKind::Outline ? ArchivePartDecoder(decodeOutlineNodes) : ArchivePartDecoder());
     if (failure)
         *failure = decoded.failure == DecodedDataFile::Failure::None ? DecodedDataFile::Failure::Unarchive
                                                                      : decoded.failure;
@@ -672,10 +681,11 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
         // The same blocks read straight from the file: the node dictionaries of every part being
         // decoded at once, freed as each was compacted, stayed resident in the allocator.
         if (stored_outline_decoding::quickRoute())
-            readNodes = [](ArchiveReader& reader) {
-                const Ref<StoredOutlineNodes> nodes = StoredOutlineNodes::decode(reader);
-                return nodes ? Value(Array::create({Value(Ref<Object>(nodes))})) : Value();
-            };
+            readNodes = decodeOutlineNodes;
+    } else {
+        // Without it (a search) only the blocks read straight reach an outline nested deeper
+        // than values are read whole.
+        readNodes = decodeOutlineNodes;
     }
     runPiecesInParallel(wanted.size(), [&](size_t at) {
         const size_t i = wanted[at];

@@ -4,6 +4,7 @@
 #include "document/PackageFormat.h"
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
+#include "model/StoredOutlineNodes.h"
 #include "platform/text/Color.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/text/PointLayoutDevice.h"
@@ -120,6 +121,88 @@ void placeMoviePreviewPictures(QTextDocument& document, const AttributedString& 
         });
 }
 
+// A list of sibling nodes walked one node at a time, so that a walk can leave it for a node's
+// children and come back: node dictionaries, blocks of stored nodes among them, or a span of a
+// block (see OutlineNodeList).
+class NodeListCursor {
+public:
+    explicit NodeListCursor(const OutlineNodeList& list)
+        : _list(list)
+        , _block(list.stored)
+        , _at(list.begin)
+        , _end(list.end)
+    {
+    }
+
+    // The next node's id (nil for an element that is no node) and its children; false at the end.
+    bool next(Value& id, OutlineNodeList& descendants)
+    {
+        for (;;) {
+            if (_block && _at < _end) {
+                const StoredOutlineNodes::Node& node = _block->nodes()[_at];
+                const std::uint32_t children = _at + 1 + node.attributes, after = children + node.descendants;
+                id = Value::unsignedInteger(node.id);
+                descendants = {nullptr, _block, children, after};
+                _at = after;
+                return true;
+            }
+            if (!_list.array || _index >= _list.array->count())
+                return false;
+            const Value value = _list.array->objectAtIndex(_index++);
+            if (const Ref<StoredOutlineNodes> block = value.as<StoredOutlineNodes>()) {
+                _block = block.get();
+                _at = 0;
+                _end = std::uint32_t(block->nodes().size());
+                continue;
+            }
+            const Ref<Dictionary> node = value.toDictionary();
+            id = node ? node->objectForKey(PointerID) : Value();
+            descendants = OutlineNodeList::of(node ? node->arrayForKey(QStringLiteral("descendants")) : Ref<Array>());
+            return true;
+        }
+    }
+
+private:
+    OutlineNodeList _list;
+    qsizetype _index = 0;
+    const StoredOutlineNodes* _block = nullptr;
+    std::uint32_t _at = 0, _end = 0;
+};
+
+// As recursiveGetVisibleSerialIdsWithEnumerator, for nodes in either form. An explicit stack of
+// levels instead of recursion, so a deep outline cannot exhaust the stack; the collecting flag is
+// the caller's, shared by every level as it was by the recursion.
+void collectVisibleIds(const OutlineNodeList& nodes, const Ref<Dictionary>& items, QStringList& ids,
+    const Value& topId, bool& visible)
+{
+    if (!items)
+        return;
+    std::vector<NodeListCursor> levels {NodeListCursor(nodes)};
+    const QString topText = idTextForValue(topId);
+    while (!levels.empty()) {
+        Value id;
+        OutlineNodeList descendants;
+        if (!levels.back().next(id, descendants)) {
+            levels.pop_back();
+            continue;
+        }
+        const QString idText = idTextForValue(id);
+        // The node and its following siblings end here.
+        if (idText.isEmpty() || !items->containsKey(idText)) {
+            levels.pop_back();
+            continue;
+        }
+        if (!topText.isEmpty() && idText == topText)
+            visible = true;
+        if (visible)
+            ids.append(idText);
+        const Ref<Dictionary> fields = items->dictionaryForKey(idText);
+        const Ref<Dictionary> itemField = fields ? fields->dictionaryForKey(kItemField) : Ref<Dictionary>();
+        if (itemField && itemField->boolForKey(QStringLiteral("expand")))
+            levels.emplace_back(descendants);
+    }
+}
+
 } // namespace
 
 Ref<Dictionary> readOutlineViewDictWithFileWrapper(const Ref<FileWrapper>& wrapper)
@@ -185,36 +268,8 @@ double PreviewImageComposer::columnHeaderHeight(const Value& stored)
 void PreviewImageComposer::recursiveGetVisibleSerialIdsWithEnumerator(const Ref<Array>& nodes,
     const Ref<Dictionary>& items, QStringList& ids, const Value& topId, bool& visible)
 {
-    if (!nodes || !items)
-        return;
-    // An explicit stack of levels instead of recursion, so a deep outline cannot exhaust the stack;
-    // the collecting flag is the caller's, shared by every level as it was by the recursion.
-    std::vector<std::pair<const Array*, qsizetype>> levels {{nodes.get(), 0}};
-    const QString topText = idTextForValue(topId);
-    while (!levels.empty()) {
-        auto& [level, index] = levels.back();
-        if (index >= level->count()) {
-            levels.pop_back();
-            continue;
-        }
-        const Ref<Dictionary> node = level->objectAtIndex(index++).toDictionary();
-        const QString idText = node ? idTextForValue(node->objectForKey(PointerID)) : QString();
-        // The node and its following siblings end here.
-        if (idText.isEmpty() || !items->containsKey(idText)) {
-            levels.pop_back();
-            continue;
-        }
-        if (!topText.isEmpty() && idText == topText)
-            visible = true;
-        if (visible)
-            ids.append(idText);
-        const Ref<Array> descendants = node->arrayForKey(QStringLiteral("descendants"));
-        const Ref<Dictionary> fields = items->dictionaryForKey(idText);
-        const Ref<Dictionary> itemField = fields ? fields->dictionaryForKey(kItemField) : Ref<Dictionary>();
-        if (descendants && descendants->count() > 0 && itemField
-            && itemField->boolForKey(QStringLiteral("expand")))
-            levels.push_back({descendants.get(), 0});
-    }
+    if (nodes)
+        collectVisibleIds(OutlineNodeList::of(nodes), items, ids, topId, visible);
 }
 
 Ref<Dictionary> PreviewImageComposer::previewEntries(const QString& idText, const QString& field) const
@@ -271,18 +326,21 @@ QByteArray PreviewImageComposer::createPreviewWithPath(
     if (styles->isEmpty())
         return {};
 
-    // The window shows the root item's children whatever the root's own expand flag says.
-    Ref<Array> shown = outline;
-    if (outline && outline->count() == 1) {
-        const Ref<Dictionary> root = outline->objectAtIndex(0).toDictionary();
-        const QString rootId = root ? idTextForValue(root->objectForKey(PointerID)) : QString();
-        if (!rootId.isEmpty()
-            && rootId == idTextForValue(attributes->objectForKey(QStringLiteral("document.root_item_id"))))
-            shown = root->arrayForKey(QStringLiteral("descendants"));
+    // The window shows the root item's children whatever the root's own expand flag says. The
+    // outline's nodes come as dictionaries or, read straight from the file, as stored blocks.
+    OutlineNodeList shown = OutlineNodeList::of(outline);
+    NodeListCursor top(shown);
+    Value rootId, another;
+    OutlineNodeList rootChildren, ignored;
+    if (top.next(rootId, rootChildren) && !top.next(another, ignored)) {
+        const QString rootText = idTextForValue(rootId);
+        if (!rootText.isEmpty()
+            && rootText == idTextForValue(attributes->objectForKey(QStringLiteral("document.root_item_id"))))
+            shown = rootChildren;
     }
     QStringList ids;
     bool visible = false;
-    recursiveGetVisibleSerialIdsWithEnumerator(
+    collectVisibleIds(
         shown, items, ids, attributes->objectForKey(QStringLiteral("document.visible_top_item_id")), visible);
 
     _visibleItemsIds = ids;

@@ -123,7 +123,7 @@ InformationPalette::InformationPalette(UserDefaults* userDefaults, QWidget* pare
     };
     for (const auto& [name, handler] : observed)
         safelyAddObserverToNotificationCenter(
-            this, [this, handler](const Notification& n) { (this->*handler)(n); }, name, Value());
+            this, [this, handler = handler](const Notification& n) { (this->*handler)(n); }, name, Value());
     safelyAddObserverToNotificationCenter(
         this, [this](const Notification&) { resetPanel(); }, ZiVValidatePanelResetNotification, Value());
     safelyAddObserverToNotificationCenter(

@@ -59,7 +59,7 @@ void drawGridLine(QPainter& painter, QPointF from, QPointF to)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(QColor(Qt::lightGray));
+    QPen pen {QColor(Qt::lightGray)};
     pen.setWidthF(0);
     pen.setCosmetic(true);
     painter.setPen(pen);

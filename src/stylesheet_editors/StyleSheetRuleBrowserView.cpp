@@ -28,7 +28,7 @@ void StyleSheetRuleBrowserView::drawRect(QPainter& painter, const QRectF& rect)
     painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), Qt::white);
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(QColor(Qt::lightGray));
+    QPen pen {QColor(Qt::lightGray)};
     // A hairline: the thinnest line the device draws, whatever the scale.
     pen.setWidth(0);
     painter.setPen(pen);

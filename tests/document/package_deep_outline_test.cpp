@@ -3,6 +3,8 @@
 // without exhausting the stack.
 #include "document/DocumentReader.h"
 #include "document/PackageFormat.h"
+#include "model/Document.h"
+#include "model/Outline.h"
 #include "storage_test_support.h"
 
 #include <QFile>
@@ -18,19 +20,7 @@ namespace {
 void fillChain(OutlinerDocument& owner, int levels)
 {
     fillDocument(owner, 0);
-    Document& document = owner.document();
-    Outline& outline = document.outline();
-    OutlineItem* parent = outline.topItem();
-    for (int level = 1; level <= levels; ++level) {
-        Ref<OutlineItem> item = document.newItem();
-        item->configureWithDictionary(nullptr);
-        setText(item.get(), QStringLiteral("level %1").arg(level));
-        outline.addItem(item.get(), false, true);
-        parent->insertChildItem(item.get());
-        parent = item.get();
-    }
-    outline.reconstructSerializedItemsIDs();
-    outline.clearModifiedItemsList();
+    appendChain(owner, owner.document().outline().topItem(), levels);
 }
 
 // The texts down the chain of first children, the top item's excluded.
@@ -132,4 +122,40 @@ TEST(PackageDeepOutline, HostileNestingIsReadWithinBounds)
         texts.append(textOf(item));
     for (const QString& text : {QStringLiteral("top"), QStringLiteral("level 1"), QStringLiteral("level 3")})
         EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+}
+
+// The readers that never open the document (the preview's, the multi-file find's) read a deep
+// outline whole too: its tree nests deeper than values are read whole.
+TEST(PackageDeepOutline, DeepChainsAreReadWholeWithoutOpeningThem)
+{
+    for (const int levels : {3000, 10000}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deep.ziv2"));
+        OutlinerDocument owner;
+        saveChain(owner, path, levels, levels > 3000);
+        const QStringList saved = chainTexts(owner);
+        PackageReadReport report;
+        const struct {
+            const char* reader;
+            Ref<Dictionary> read;
+        } cases[] = {
+            {"preview", readDocumentWithFilename(path)},
+            {"search", readDocumentWithFileWrapperWIthPassword(packageWrapperAtPath(path), QString(), nullptr, &report)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << levels << " levels, " << c.reader);
+            ASSERT_TRUE(c.read);
+            const Ref<Array> outline = c.read->arrayForKey(QStringLiteral("outline"));
+            const Ref<Dictionary> items = c.read->dictionaryForKey(QStringLiteral("items"));
+            ASSERT_TRUE(outline && items);
+            Document document;
+            document.itemsFromItemsDictionary(items);
+            document.outlinesFromOutlineArray(outline);
+            QStringList texts;
+            for (OutlineItem* item = document.outline().topItem()->child(); item; item = item->child())
+                texts.append(textOf(item));
+            EXPECT_EQ(texts, saved);
+        }
+        EXPECT_TRUE(report.lostParts.empty());
+    }
 }

@@ -382,6 +382,29 @@ TEST(PackagePreviewImage, CollapsedChildrenAreNotDrawnFromASavedPackage)
     }
 }
 
+// Every row of an outline nested thousands of levels deep, all of it expanded, is in the preview:
+// its tree nests deeper than values are read whole.
+TEST(PackagePreviewImage, AllLevelsOfADeepOutlineAreDrawn)
+{
+    for (const int levels : {3000, 10000}) {
+        SCOPED_TRACE(levels);
+        PreviewPackage p(0);
+        const std::vector<OutlineItem*> chain = appendChain(p.owner, p.owner.document().outline().topItem(), levels);
+        for (OutlineItem* item : chain) {
+            item->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+            p.window.looks[item].text = textOf(item);
+        }
+        p.window.displayed = chain;
+        // The window's own preview: the save draws none of its own.
+        p.window.livePreview = QByteArrayLiteral("%PDF-1.4 live");
+        p.save();
+        PreviewImageComposer composer;
+        // The time-out stops the drawing after the first page; the size is known before.
+        composer.createPreviewWithPath(p.path, 1e-9, false);
+        EXPECT_EQ(composer.imageSize().height(), 18 + levels * 20);
+    }
+}
+
 TEST(PackagePreviewImage, RowsShowWhatTheWindowRecorded)
 {
     PreviewPackage p(3);

@@ -103,6 +103,27 @@ inline std::vector<OutlineItem*> fillDocument(OutlinerDocument& owner, int count
     return items;
 }
 
+// Below `parent`, `levels` items "level 1" ... each the only child of the one before; nothing
+// left marked modified. Answers them, top down.
+inline std::vector<OutlineItem*> appendChain(OutlinerDocument& owner, OutlineItem* parent, int levels)
+{
+    Document& document = owner.document();
+    Outline& outline = document.outline();
+    std::vector<OutlineItem*> chain;
+    for (int level = 1; level <= levels; ++level) {
+        Ref<OutlineItem> item = document.newItem();
+        item->configureWithDictionary(nullptr);
+        setText(item.get(), QStringLiteral("level %1").arg(level));
+        outline.addItem(item.get(), false, true);
+        parent->insertChildItem(item.get());
+        parent = item.get();
+        chain.push_back(item.get());
+    }
+    outline.reconstructSerializedItemsIDs();
+    outline.clearModifiedItemsList();
+    return chain;
+}
+
 // id -> text of every item in outline order.
 inline std::map<std::uint64_t, QString> textsOf(OutlinerDocument& owner)
 {

@@ -887,8 +887,11 @@ TEST(BorderStyleRoutes, FieldsAtHandChangeAsFieldsNamedByPointers)
             }},
         {"outline column", [](DocumentWindow& w) { w.documentController().selectColumnWithIdentifier(ColumnOutline); }},
     };
-    for (const auto& [selection, select] : selections) {
-        auto history = [&, &select = select](bool quick) {
+    // Not bound as a structured binding: clang 15 lets no lambda name one.
+    for (const auto& entry : selections) {
+        const auto& selection = entry.first;
+        const auto& select = entry.second;
+        auto history = [&](bool quick) {
             RouteWindow route(path, quick, [](bool on) { border_rules::targetsAtHand.set(on); });
             EXPECT_TRUE(route.open->opened);
             DocumentWindow& window = route.window();
@@ -977,8 +980,11 @@ TEST(BorderStyleRoutes, RuleCommandsApplyAsReadingEachItemsLooks)
                 w.documentController().changeStyleSheetRules(requests, pointers, nullptr);
             }},
     };
-    for (const auto& [command, perform] : commands) {
-        auto history = [&, &perform = perform](bool quick) {
+    // Not bound as a structured binding: clang 15 lets no lambda name one.
+    for (const auto& entry : commands) {
+        const auto& command = entry.first;
+        const auto& perform = entry.second;
+        auto history = [&](bool quick) {
             RouteWindow route(path, quick, [](bool on) { format_lookups::quickRoute.set(on); });
             EXPECT_TRUE(route.open->opened);
             DocumentWindow& window = route.window();

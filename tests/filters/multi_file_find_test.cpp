@@ -8,6 +8,7 @@
 #include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/text/AttributedString.h"
+#include "stylesheet/FilterKeys.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -128,6 +129,41 @@ TEST(MultiFileSearch, EachReadableFileGivesItsHitsAndEachOtherIsSkippedWithItsRe
     const std::vector<MultiFileSearchResult> unlocked = runMultiFileSearch(job);
     EXPECT_EQ(hitTexts(unlocked[1]), (QStringList {"apple tart"}));
     EXPECT_FALSE(unlocked[1].password.isEmpty());
+}
+
+// A package nested thousands of levels deep is searched whole, each item at its own level.
+TEST(MultiFileSearch, ADeepOutlineIsSearchedWholeAtItsLevels)
+{
+    QTemporaryDir dir;
+    MultiFileSearchJob job;
+    const std::vector<int> depths {3000, 10000};
+    for (const int levels : depths) {
+        OutlinerDocument owner;
+        owner.setCopiedDefaults(Dictionary::create());
+        fillDocument(owner, 0);
+        appendChain(owner, owner.document().outline().topItem(), levels);
+        job.files.append(dir.filePath(QStringLiteral("deep%1.ziv2").arg(levels)));
+        DocumentError error;
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(job.files.back()), kZivDocumentType, SaveOperation::Save, &error))
+            << error.reason.toStdString();
+    }
+    job.rules = Array::create({findStringRule(QStringLiteral("level"), true, 0)});
+    std::vector<MultiFileSearchResult> results = runMultiFileSearch(job);
+    ASSERT_EQ(results.size(), depths.size());
+    for (size_t i = 0; i < depths.size(); ++i) {
+        EXPECT_TRUE(results[i].problem.isEmpty()) << results[i].problem.toStdString();
+        EXPECT_EQ(hitTexts(results[i]).size(), depths[i]);
+    }
+    // The deepest item stands at its own level, not among the top ones.
+    for (const int level : {1, 3000, 10000}) {
+        SCOPED_TRACE(level);
+        job.rules = Array::create({Dictionary::create(
+            {{FilterRuleType, TypeLevel}, {FilterRuleCondition, ConditionEqual}, {FilterRuleValue, level}})});
+        results = runMultiFileSearch(job);
+        ASSERT_EQ(results.size(), depths.size());
+        for (size_t i = 0; i < depths.size(); ++i)
+            EXPECT_EQ(hitTexts(results[i]), level > depths[i] ? QStringList() : QStringList {QStringLiteral("level %1").arg(level)});
+    }
 }
 
 TEST(MultiFileSearch, AnOpenDocumentIsSearchedFromItsCopyAndAStopEndsBeforeTheNextFile)

@@ -160,18 +160,21 @@ TEST(ConnectionBar, CountsTheCursorsConnectionsListsTheirEndsAndTheHistory)
     ASSERT_NE(bar, nullptr);
     QToolButton* list = bar->control(QStringLiteral("BTN_list"));
     putCursor(w.window(), QStringLiteral("item 0"));
+    ASSERT_TRUE(settleBars(w.window(), bar));
     EXPECT_FALSE(list->isEnabled());
     EXPECT_EQ(list->toolTip(), QStringLiteral("0 connections."));
     EXPECT_FALSE(bar->control(QStringLiteral("BTN_connect"))->isEnabled());
 
     // With others selected the connect buttons work; one connects forward.
     putCursor(w.window(), QStringLiteral("item 0"), {QStringLiteral("item 2"), QStringLiteral("item 3")});
+    ASSERT_TRUE(settleBars(w.window(), bar));
     QToolButton* forward = bar->control(QStringLiteral("BTN_connect_forward"));
     ASSERT_TRUE(forward->isEnabled());
     QTest::mouseClick(forward, Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_EQ(w.controller().connectionDescriptionArray()->count(), 2);
     putCursor(w.window(), QStringLiteral("item 0"));
+    ASSERT_TRUE(settleBars(w.window(), bar));
     EXPECT_TRUE(list->isEnabled());
     EXPECT_EQ(list->toolTip(), QStringLiteral("2 connections."));
 
@@ -184,6 +187,7 @@ TEST(ConnectionBar, CountsTheCursorsConnectionsListsTheirEndsAndTheHistory)
 
     // The history lists where the cursor jumped; a jump back through it lands there.
     putCursor(w.window(), QStringLiteral("item 1"));
+    ASSERT_TRUE(settleBars(w.window(), bar));
     ASSERT_TRUE(bar->control(QStringLiteral("BTN_history"))->isEnabled());
     menus.choose = QStringLiteral("item 3");
     QTest::mouseClick(bar->control(QStringLiteral("BTN_history")), Qt::LeftButton);

@@ -226,6 +226,16 @@ TEST(FontBar, BoldMakesTheSelectedTextBold)
     EXPECT_TRUE(!undone || undone->alignment() != TextAlignment::Center);
 }
 
+// Lets the status bar's deferred passes come and go, however long a busy machine takes: each
+// change requests the window's validation and the bar's passes again, which run a delay later,
+// so no fixed wait is long enough for a slow build (the bar then still showed the item before).
+void settleStatusBar(DocumentWindow& window, StatusBar* status)
+{
+    runDeferredPasses();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window.windowValidation().hasPendingPass() && !status->isUpdatePending(); }, 60000));
+}
+
 TEST(StatusBarInWindow, AClickShowsTheItemsFiguresAndASelectionTheirSum)
 {
     BarsWindow w(3, showing({"window.show_statusbar"}), &WindowBars::shared());
@@ -235,19 +245,19 @@ TEST(StatusBarInWindow, AClickShowsTheItemsFiguresAndASelectionTheirSum)
     ControllerItem* second = itemNamed(w.window(), QStringLiteral("item 1"));
     clickIntoText(w.window(), second);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     // Editing: the live length, the level, the dates of the item.
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("6"));
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_level"))->text(), QStringLiteral("1"));
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_clone"))->text(), QStringLiteral("0"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("8"));
     // The character at the caret: none at the end of the text.
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QString());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     status->updateFontInfoOnStatusbar();
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QStringLiteral("0062"));
     EXPECT_TRUE(status->field(QStringLiteral("TEXT_status_font_name"))->text().startsWith(QLatin1Char('(')));
 
@@ -265,7 +275,7 @@ TEST(StatusBarInWindow, AClickShowsTheItemsFiguresAndASelectionTheirSum)
     w.controller().setSelectedObjectsWithUndo(selection);
     w.controller().setCursoredItemPointer(nullptr, false);
     status->updateItemsStatistics();
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     EXPECT_EQ(w.controller().selectedItemsIncludingItemAtCursor().size(), 2u);
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("12"));
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_word"))->text(), QStringLiteral("4"));
@@ -282,7 +292,7 @@ TEST(StatusBarInWindow, ShownAgainItShowsTheItemEditedMeanwhile)
     clickIntoText(w.window(), itemNamed(w.window(), QStringLiteral("item 1")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     ASSERT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("6"));
     ASSERT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QStringLiteral("0031"));
 
@@ -293,10 +303,10 @@ TEST(StatusBarInWindow, ShownAgainItShowsTheItemEditedMeanwhile)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     chooseFromMenu(w.window(), QStringLiteral("toggleStatusbarStatus:"));
     ASSERT_TRUE(status->view()->isVisible());
-    runDeferredPasses();
+    settleStatusBar(w.window(), status);
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("9"));
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QStringLiteral("0063"));
 }
