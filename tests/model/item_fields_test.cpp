@@ -366,6 +366,23 @@ TEST(ItemFields, UniqueIdFollowsEveryStoreAndConfiguration)
                     {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(15)}})}}));
             },
             Value::unsignedInteger(15)},
+        // The fields kept flat from here on: storing any other key leaves the id as it was.
+        {"other item keys, flat",
+            [&] {
+                item->setObject(Value::unsignedInteger(99), KeyUpperID, FieldItem);
+                item->setObject(Value::unsignedInteger(98), KeyParentID, FieldItem);
+                item->setObject(Value(true), KeyCheck, FieldItem);
+            },
+            Value::unsignedInteger(15)},
+        {"set, flat", [&] { item->setObject(Value::unsignedInteger(16), KeyUniqueId, FieldItem); },
+            Value::unsignedInteger(16)},
+        {"removed, flat", [&] { item->setObject(Value(), KeyUniqueId, FieldItem); }, Value()},
+        {"set again, flat",
+            [&] {
+                item->setObject(Value::unsignedInteger(17, NumberKind::UInt32), KeyUniqueId, FieldItem);
+                item->setObject(Value(), KeyUpperID, FieldItem);
+            },
+            Value::unsignedInteger(17, NumberKind::UInt32)},
     };
     for (const Step& step : steps) {
         step.change();
