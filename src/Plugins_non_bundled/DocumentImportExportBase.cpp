@@ -219,6 +219,12 @@ std::optional<QByteArray> DocumentImportExportBase::readFileToImport(const QStri
         setLastError(error);
         return std::nullopt;
     }
+    // Told alike for every format: the readers' own words for nothing at all (a premature end of
+    // the document, no text, no topic) read as a broken file.
+    if (data.trimmed().isEmpty()) {
+        setLastError(QStringLiteral("The file is empty."));
+        return std::nullopt;
+    }
     return data;
 }
 

@@ -198,6 +198,8 @@ public:
         (void)message, (void)text;
         return BrokenLinkChoice::LeaveAlone;
     }
+    // Tells that a followed link names a file that is not there ("File not found:" and its path).
+    virtual void runMissingFileAlert(const QString& path) { (void)path; }
     // An open panel for one existing file with one of the extensions; empty when cancelled.
     virtual QString chooseLinkedFile(const QStringList& extensions)
     {

@@ -1119,7 +1119,7 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
                              "are put at the end of the outline")
                   .arg(readable->nodes)
                   .arg(unplaced);
-        outcome.lostParts.push_back({outcome.outlineFileName, reason});
+        outcome.lostParts.push_back({outcome.outlineFileName, reason, true});
     }
     // A damaged tree opens with the items it still places; the user is told, and the package is
     // not replaced before that, as for a lost item file.
@@ -1129,7 +1129,8 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         ADVANCED_LOG("*** %@ holds %d entries that place no item.", outcome.outlineFileName, int(malformed));
         outcome.lostParts.push_back({outcome.outlineFileName,
             QStringLiteral("the outline is damaged: %1 of its entries place no item, and what they held is missing")
-                .arg(malformed)});
+                .arg(malformed),
+            true});
     }
     const Ref<Dictionary> read = Dictionary::create({{QStringLiteral("attributes"), attributes},
         {QStringLiteral("outline"), outline}, {QStringLiteral("items"), items}});

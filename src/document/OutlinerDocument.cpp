@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -899,9 +900,25 @@ QString OutlinerDocument::lostPackagePartsText() const
     return lines.join(u'\n');
 }
 
+QString OutlinerDocument::lostPackagePartsSummary() const
+{
+    // Worded for what was damaged: a damaged outline file loses no item's contents, only places.
+    const bool outline = std::any_of(
+        _lostPackageParts.begin(), _lostPackageParts.end(), [](const LostPackagePart& part) { return part.outline; });
+    const bool items = std::any_of(
+        _lostPackageParts.begin(), _lostPackageParts.end(), [](const LostPackagePart& part) { return !part.outline; });
+    if (outline && items)
+        return QStringLiteral("The items kept in these files are missing or show an older state, and the "
+                              "outline that places the items is damaged:");
+    if (outline)
+        return QStringLiteral("The outline that places the items is damaged, so some items may stand in another "
+                              "place:");
+    return QStringLiteral("The items kept in these files are missing or show an older state:");
+}
+
 DocumentQuestions::LostPartsAnswer OutlinerDocument::askAboutLostPackageParts()
 {
-    const auto answer = questions().askAboutLostParts(displayName(), lostPackagePartsText());
+    const auto answer = questions().askAboutLostParts(displayName(), lostPackagePartsSummary(), lostPackagePartsText());
     if (answer == DocumentQuestions::LostPartsAnswer::Acknowledge)
         acknowledgeLostPackageParts();
     return answer;

@@ -91,6 +91,8 @@ public:
     void acknowledgeLostPackageParts() { _lostPartsAcknowledged = true; }
     // The lost files and why, one a line, as the user is shown them.
     QString lostPackagePartsText() const;
+    // What the lost parts cost, in one line worded for the kinds of files damaged.
+    QString lostPackagePartsSummary() const;
     // Asks the user what to do about the lost parts (DocumentQuestions::askAboutLostParts);
     // acknowledges them when told to go on.
     DocumentQuestions::LostPartsAnswer askAboutLostPackageParts();

@@ -63,6 +63,8 @@ struct DocumentError {
 struct LostPackagePart {
     QString fileName;
     QString reason;
+    // The file that places the items, rather than one that holds them.
+    bool outline = false;
     bool operator==(const LostPackagePart&) const = default;
 };
 

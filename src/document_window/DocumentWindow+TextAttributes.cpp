@@ -73,6 +73,18 @@ BrokenLinkChoice DocumentWindow::runBrokenLinkAlert(const QString& message, cons
     return BrokenLinkChoice::LeaveAlone;
 }
 
+void DocumentWindow::runMissingFileAlert(const QString& path)
+{
+    const QString title = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("File not found:"));
+    QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
+    alert.setTextFormat(Qt::PlainText);
+    alert.setInformativeText(path);
+    alert.setWindowModality(Qt::WindowModal);
+    alert.exec();
+    raise();
+    activateWindow();
+}
+
 QString DocumentWindow::chooseLinkedFile(const QStringList& extensions)
 {
     QStringList patterns;

@@ -175,16 +175,17 @@ bool WindowQuestions::askToRevert(const QString& displayName)
         == QMessageBox::Ok;
 }
 
-DocumentQuestions::LostPartsAnswer WindowQuestions::askAboutLostParts(const QString& displayName, const QString& lost)
+DocumentQuestions::LostPartsAnswer WindowQuestions::askAboutLostParts(
+    const QString& displayName, const QString& what, const QString& lost)
 {
     QMessageBox box(QMessageBox::Warning, QString(),
         QObject::tr("The document \u201c%1\u201d could not be read whole.").arg(displayName),
         QMessageBox::NoButton, _window);
     box.setInformativeText(
-        QObject::tr("The items kept in these files are missing or show an older state:\n\n%1\n\n"
+        QObject::tr("%1\n\n%2\n\n"
                     "Saving the document in place replaces the damaged file for good. To keep it, save "
                     "the document under another name.")
-            .arg(lost));
+            .arg(what, lost));
     QPushButton* keep = box.addButton(QObject::tr("Continue"), QMessageBox::AcceptRole);
     QPushButton* elsewhere = box.addButton(QObject::tr("Save As\u2026"), QMessageBox::ActionRole);
     QPushButton* later = box.addButton(QMessageBox::Cancel);

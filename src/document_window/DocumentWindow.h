@@ -82,7 +82,7 @@ public:
     bool askToOverwriteChangedFile(const QString& displayName) override;
     bool askToSaveReadOnlyFileElsewhere(const QString& displayName) override;
     bool askToRevert(const QString& displayName) override;
-    LostPartsAnswer askAboutLostParts(const QString& displayName, const QString& lost) override;
+    LostPartsAnswer askAboutLostParts(const QString& displayName, const QString& what, const QString& lost) override;
     void reportProblem(const QString& message) override;
 
 private:
@@ -351,6 +351,7 @@ public:
     // A link whose document cannot be opened: the alert offering to leave it, remove it or
     // locate its file; the open panel for that file; the document marked changed by the new link.
     BrokenLinkChoice runBrokenLinkAlert(const QString& message, const QString& text) override;
+    void runMissingFileAlert(const QString& path) override;
     QString chooseLinkedFile(const QStringList& extensions) override;
     void markDocumentChanged() override;
     // Clicks made by the keyboard: on the cursored field's cell, and an Option-click in the

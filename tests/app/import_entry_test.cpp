@@ -163,29 +163,46 @@ TEST_F(ImportEntryTest, EachChosenFileBecomesAnUntitledDocumentAndABrokenOneIsTo
     EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
 }
 
-// A file with nothing in it, or nothing but blanks, is told as empty rather than as broken XML;
-// it opens no document and the open one stays as it was.
-TEST_F(ImportEntryTest, AnEmptyOpmlFileIsToldAsEmpty)
+// A file with nothing in it, or nothing but blanks, is told as empty in every format, rather than
+// as broken XML, a document without text or an outline without topics; it opens no document and
+// the open one stays as it was.
+TEST_F(ImportEntryTest, AnEmptyFileIsToldAsEmptyInEveryFormat)
 {
     DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
     ASSERT_TRUE(existing);
     const int existingCount = existing->outlinerDocument().document().outline().count();
-    QAction* item = enabledImportItem(existing, QStringLiteral("OPML (QUR file import)"));
-    ASSERT_TRUE(item);
-    const QStringList names = {QStringLiteral("nothing.opml"), QStringLiteral("blanks.opml")};
-    const QStringList chosen = {file(names[0], QByteArray()), file(names[1], " \n\t\r\n  \n")};
-    delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return chosen; });
-    item->trigger();
+    const struct {
+        const char* identifier;
+        const char* extension;
+    } formats[] = {
+        {"OPML (QUR file import)", "opml"},
+        {"Raw XML (QUR file import)", "xml"},
+        {"RTF/RTFD (QUR file import)", "rtf"},
+        {"Doc (ziv file import)", "doc"},
+        {"Text (QUR file import)", "txt"},
+        {"ACTA/ACTA 7 (QUR file import)", "acta"},
+        {"MORE (ziv file import)", "more"},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.identifier);
+        QAction* item = enabledImportItem(existing, QString::fromLatin1(format.identifier));
+        ASSERT_TRUE(item);
+        const QString extension = QString::fromLatin1(format.extension);
+        const QStringList names = {QStringLiteral("nothing.") + extension, QStringLiteral("blanks.") + extension};
+        const QStringList chosen = {file(names[0], QByteArray()), file(names[1], " \n\t\r\n  \n")};
+        delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return chosen; });
+        problems.clear();
+        item->trigger();
 
-    EXPECT_EQ(controller->documents().size(), 1u);
-    ASSERT_EQ(problems.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(problems[i].toStdString());
-        EXPECT_TRUE(problems[i].contains(names[i]));
-        EXPECT_TRUE(problems[i].contains(QStringLiteral("The file is empty.")));
-        EXPECT_FALSE(problems[i].contains(QStringLiteral("well-formed")));
+        EXPECT_EQ(controller->documents().size(), 1u);
+        ASSERT_EQ(problems.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(problems[i].toStdString());
+            EXPECT_TRUE(problems[i].contains(names[i]));
+            EXPECT_TRUE(problems[i].endsWith(QStringLiteral("\nThe file is empty.")));
+        }
+        EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
     }
-    EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
 }
 
 TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)

@@ -19,42 +19,6 @@
 namespace ziv::test {
 namespace {
 
-// Clicks the button titled `title` of the next alert, once it shows, and keeps what it showed.
-struct AlertAnswer {
-    explicit AlertAnswer(const QString& title)
-    {
-        QTimer::singleShot(0, &context, [this, title] { answer(title); });
-    }
-    void answer(const QString& title)
-    {
-        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!alert) {
-            // No alert within ten seconds: the test fails on what was not shown.
-            if (++waits < 1000)
-                QTimer::singleShot(10, &context, [this, title] { answer(title); });
-            return;
-        }
-        shownTitle = alert->text();
-        shownText = alert->informativeText();
-        plain = alert->textFormat() == Qt::PlainText;
-        for (QAbstractButton* button : alert->buttons())
-            buttons.append(button->text());
-        if (alert->defaultButton())
-            defaultButton = alert->defaultButton()->text();
-        for (QAbstractButton* button : alert->buttons())
-            if (button->text() == title) {
-                button->click();
-                return;
-            }
-        alert->reject();
-    }
-    QString shownTitle, shownText, defaultButton;
-    QStringList buttons;
-    bool plain = false;
-    int waits = 0;
-    QObject context; // ends the polling with the answer's scope
-};
-
 TEST(BrokenLinkAlert, LeavesOrRemovesTheLinkAsTheUserAnswers)
 {
     TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});

@@ -116,5 +116,49 @@ TEST(ColumnTitleEditing, ATitleTypedForANewColumnIsKeptUndoneAndSaved)
     EXPECT_EQ(widthOf(*again.window, identifier), notesWidth + 40);
 }
 
+// A title edited by a double-click on the column's header: the typed title is kept by Return and
+// undone as one change; Escape leaves the title as it was and ends the editing.
+TEST(ColumnTitleEditing, ADoubleClickedTitleIsKeptByReturnAndLeftAsItWasByEscape)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(
+        dir.path(), 3, Dictionary::create({{QStringLiteral("document.column_display_mode"), Value(-1)}})));
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    window.documentController().addColumn(0);
+    QApplication::processEvents();
+    QUR_columnHeaderView* header = headerOf(window);
+    ASSERT_TRUE(header);
+    header->endEditColumnTitle();
+    const QString identifier = window.documentController().customColumnIdentifiers().front();
+    const QString given = titleOf(window, identifier);
+    const QRectF column = window.viewController().columnManager()->rectForIdentifier(identifier);
+    const QPoint onTitle(int(column.center().x() - header->scrollX()), header->height() / 2);
+    QLineEdit* editor = header->titleEditor();
+    const auto edit = [&](const QString& typed, Qt::Key key) {
+        QTest::mouseDClick(header, Qt::LeftButton, {}, onTitle);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->isVisible() && editor->hasFocus(); }));
+        EXPECT_EQ(editor->text(), titleOf(window, identifier));
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, key);
+        QApplication::processEvents();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_FALSE(header->editingColumnDict());
+    };
+
+    const QString lastUndo = window.outlinerDocument().undoManager().undoActionName();
+    edit(QStringLiteral("Dropped"), Qt::Key_Escape);
+    EXPECT_EQ(titleOf(window, identifier), given);
+    EXPECT_EQ(window.outlinerDocument().undoManager().undoActionName(), lastUndo) << "nothing to undo";
+
+    edit(QStringLiteral("Amount"), Qt::Key_Return);
+    EXPECT_EQ(titleOf(window, identifier), QStringLiteral("Amount"));
+    window.outlinerDocument().undoManager().undo();
+    EXPECT_EQ(titleOf(window, identifier), given);
+    window.outlinerDocument().undoManager().redo();
+    EXPECT_EQ(titleOf(window, identifier), QStringLiteral("Amount"));
+}
+
 } // namespace
 } // namespace ziv::test

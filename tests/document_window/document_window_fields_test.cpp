@@ -15,6 +15,9 @@
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -186,6 +189,15 @@ TEST(WindowFields, AClickOnAPopupFieldOffersItsListAndTheChoiceLandsInTheField)
     EXPECT_TRUE(plain(t["item 1"], column).isEmpty());
     t.window().undoManager()->redo();
     EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+
+    // Closed by Escape: the field keeps its value and the row's next click is not lost: it pops the
+    // list up again (the row once took that click for the one that closed the menu).
+    shown = clickAndChoose(t["item 1"], QString());
+    EXPECT_FALSE(shown.titles.isEmpty());
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 2"));
+    shown = clickAndChoose(t["item 1"], QStringLiteral("Item 3"));
+    EXPECT_FALSE(shown.titles.isEmpty()) << "the next click pops the list up";
+    EXPECT_EQ(plain(t["item 1"], column), QStringLiteral("Item 3"));
 }
 
 // A click on a link in a locked item's row follows the link as one in the field editor does; the
@@ -223,6 +235,93 @@ TEST(WindowFields, AClickOnALinkInALockedItemFollowsIt)
     YX_textView::desktopOpener() = saved;
     EXPECT_EQ(opened, QList<QUrl> {QUrl(address)});
     EXPECT_EQ(plain(item, FieldText), address) << "the locked text is not changed";
+}
+
+// What following a link did: the addresses handed to the desktop and the file told as not found.
+struct Followed {
+    QStringList opened;
+    QString missing;
+    bool operator==(const Followed&) const = default;
+};
+
+// A click on the link of the item's text, in its locked row or in its field being edited.
+Followed clickLink(FieldWindow& t, ControllerItem* item, const QString& link, bool locked)
+{
+    ControllerDocument& c = t.window().documentController();
+    Ref<AttributedString> text = item->attributedStringForIdentifier(FieldText)->mutableCopy();
+    text->replaceCharactersInRange({0, text->length()}, QStringLiteral("WWWWWWWW"));
+    text->addAttribute(LinkAttributeName, Value(link), {0, text->length()});
+    item->setObject(text, KeyValue, FieldText);
+    item->setObject(Value(locked), KeyLock, FieldItem);
+    QApplication::processEvents();
+
+    Followed followed;
+    auto saved = YX_textView::desktopOpener();
+    YX_textView::desktopOpener() = [&](const QUrl& url) {
+        followed.opened.append(url.toString(QUrl::FullyEncoded));
+        return true;
+    };
+    AlertAnswer alert(QStringLiteral("OK"));
+    if (locked) {
+        const QRectF frame = c.rectForField(FieldText, item);
+        const QRectF visible = paneOf(t.window())->visibleRect();
+        const double s = t.window().viewController().scalingFactor();
+        QTest::mouseClick(paneOf(t.window()), Qt::LeftButton, {},
+            QPointF((frame.x() + 8 - visible.x()) * s, (frame.center().y() - visible.y()) * s).toPoint());
+    } else {
+        c.changeActiveTextTo(item, FieldText, true);
+        QApplication::processEvents();
+        YX_textView* editor = t.window().fieldEditor();
+        editor->setSelectedRange({2, 0});
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect().center());
+    }
+    QApplication::processEvents();
+    if (!alert.shownTitle.isEmpty())
+        followed.missing = alert.shownTitle + QLatin1Char(' ') + alert.shownText;
+    YX_textView::desktopOpener() = saved;
+    c.changeActiveTextTo(nullptr);
+    return followed;
+}
+
+// A locked row follows each kind of link as the field editor does: a relative file link, read
+// against the document's folder by the editor alone, once did nothing in a locked row, and a
+// missing file showed its folder or nothing at all.
+TEST(WindowFields, ALockedRowFollowsEveryKindOfLinkAsTheFieldEditorDoes)
+{
+    FieldWindow t;
+    const QString folder = t.dir.path();
+    QDir(folder).mkpath(QStringLiteral("notes"));
+    QFile note(folder + QStringLiteral("/notes/x.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    const QString folderUrl = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+    const QString notFound = QStringLiteral("File not found: ");
+    const struct {
+        const char* name;
+        QString link;
+        Followed expected;
+    } cases[] = {
+        {"web address", QStringLiteral("https://example.com/a"), {{QStringLiteral("https://example.com/a")}, {}}},
+        {"absolute file", folder + QStringLiteral("/notes/x.txt"), {{folderUrl + QStringLiteral("/notes")}, {}}},
+        {"file address", QUrl::fromLocalFile(folder + QStringLiteral("/notes/x.txt")).toString(),
+            {{folderUrl + QStringLiteral("/notes")}, {}}},
+        {"relative file", QStringLiteral("notes/x.txt"), {{folderUrl + QStringLiteral("/notes")}, {}}},
+        {"missing file", QStringLiteral("notes/gone.txt"), {{}, notFound + folder + QStringLiteral("/notes/gone.txt")}},
+        {"missing linked document", QUrl::fromLocalFile(folder + QStringLiteral("/gone.ziv2")).toString(),
+            {{}, notFound + folder + QStringLiteral("/gone.ziv2")}},
+    };
+    ControllerItem* item = t["item 1"];
+    ASSERT_TRUE(item);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Followed inField = clickLink(t, item, c.link, false);
+        EXPECT_EQ(inField.opened, c.expected.opened);
+        EXPECT_EQ(inField.missing, c.expected.missing);
+        const Followed inLockedRow = clickLink(t, item, c.link, true);
+        EXPECT_EQ(inLockedRow.opened, c.expected.opened);
+        EXPECT_EQ(inLockedRow.missing, c.expected.missing);
+        EXPECT_EQ(plain(item, FieldText), QStringLiteral("WWWWWWWW")) << "the text is not changed";
+    }
 }
 
 // The cell used to draw the stored text under the field editor as well, a fraction of a pixel

@@ -156,6 +156,49 @@ TEST(DocumentWindowStorage, ADamagedPackageShowsWhatWasLostAndIsReplacedOnlyWhen
     EXPECT_TRUE(again.questions.lostAsked.isEmpty());
 }
 
+// The window's alert about a damaged package opens with what the damage cost: a damaged outline
+// file was told as lost items, though it loses only their places.
+TEST(DocumentWindowStorage, TheAlertAboutADamagedPackageIsWordedForWhatWasDamaged)
+{
+    const struct {
+        const char* name;
+        bool outline; // the outline file damaged, else an item file
+        QString opening;
+    } cases[] = {
+        {"an item file", false, QStringLiteral("The items kept in these files are missing or show an older state:")},
+        {"the outline file", true,
+            QStringLiteral("The outline that places the items is damaged, so some items may stand in another place:")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QString damagedFile;
+        QString path;
+        if (c.outline) {
+            path = writePackage(dir.path(), 30);
+            damagedFile = QDir(path).filePath(kOutlineFileName);
+            const QByteArray whole = bytesOf(damagedFile);
+            writeBytes(damagedFile, whole.left(whole.size() * 2 / 3));
+        } else {
+            path = damagedPackage(dir.path(), &damagedFile);
+        }
+        ASSERT_FALSE(path.isEmpty());
+        // The window's own alert, not a scripted answer.
+        DocumentWindow window;
+        window.setPreferences(Dictionary::create());
+        window.outlinerDocument().setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(window.openDocument(path, kZivDocumentType));
+        AlertAnswer alert(QStringLiteral("Continue"));
+        window.show();
+        QTRY_VERIFY(!alert.shownTitle.isEmpty());
+        EXPECT_TRUE(alert.shownText.startsWith(c.opening + QStringLiteral("\n\n") + QFileInfo(damagedFile).fileName()
+                        + QStringLiteral(": ")))
+            << qPrintable(alert.shownText);
+        EXPECT_EQ(alert.shownText.contains(QStringLiteral("missing or show an older state")), !c.outline);
+        window.close();
+    }
+}
+
 // A save that fails says why in an alert, and the document stays edited.
 TEST(DocumentWindowStorage, AFailedSaveIsReportedWithItsReason)
 {

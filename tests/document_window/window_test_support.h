@@ -23,6 +23,10 @@
 #include "platform/text/AttributedString.h"
 
 #include <QAction>
+#include <QTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -66,7 +70,7 @@ public:
     std::deque<LostPartsAnswer> lostAnswers;
     QStringList lostAsked;
     QString askSavePath(const QString&, const QString&) override { return savePath; }
-    LostPartsAnswer askAboutLostParts(const QString&, const QString& lost) override
+    LostPartsAnswer askAboutLostParts(const QString&, const QString&, const QString& lost) override
     {
         lostAsked.append(lost);
         if (lostAnswers.empty())
@@ -176,6 +180,42 @@ inline QString writeTree(const QString& folder, const std::vector<std::pair<QStr
     return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error) ? path
                                                                                                    : QString();
 }
+
+// Clicks the button titled `title` of the next alert, once it shows, and keeps what it showed.
+struct AlertAnswer {
+    explicit AlertAnswer(const QString& title)
+    {
+        QTimer::singleShot(0, &context, [this, title] { answer(title); });
+    }
+    void answer(const QString& title)
+    {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) {
+            // No alert within ten seconds: the test fails on what was not shown.
+            if (++waits < 1000)
+                QTimer::singleShot(10, &context, [this, title] { answer(title); });
+            return;
+        }
+        shownTitle = alert->text();
+        shownText = alert->informativeText();
+        plain = alert->textFormat() == Qt::PlainText;
+        for (QAbstractButton* button : alert->buttons())
+            buttons.append(button->text());
+        if (alert->defaultButton())
+            defaultButton = alert->defaultButton()->text();
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        alert->reject();
+    }
+    QString shownTitle, shownText, defaultButton;
+    QStringList buttons;
+    bool plain = false;
+    int waits = 0;
+    QObject context; // ends the polling with the answer's scope
+};
 
 // A window over a package, shown and made up.
 struct OpenWindow {

@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -92,36 +95,53 @@ TEST(NoteView, ScrollPositionRetriesAreBounded)
 
 struct LinkCase {
     const char* name;
-    Value link;
-    QString documentFile;
+    QString link; // "%1" stands for a folder holding "doc.ziv2", "plan.ziv2", "run.sh" and "notes/x.txt"
+    bool inDocument; // the document has a file in that folder
     QString opened; // the address handed to the desktop, if any
     QString openedDocument;
+    QString missing; // the path told as not found
     bool beeps;
 };
 
 TEST(FieldEditorLinks, FollowedByTheirKindNeverLaunched)
 {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QDir(root).mkpath(QStringLiteral("notes"));
+    for (const char* name : {"doc.ziv2", "plan.ziv2", "run.sh", "notes/x.txt"}) {
+        QFile file(root + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString rootUrl = QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded);
     const LinkCase cases[] = {
-        {"web", QStringLiteral("https://example.org/a%20b"), {}, QStringLiteral("https://example.org/a%20b"), {}, false},
-        {"plain web", QStringLiteral("http://example.org"), {}, QStringLiteral("http://example.org"), {}, false},
+        {"web", QStringLiteral("https://example.org/a%20b"), false, QStringLiteral("https://example.org/a%20b"), {}, {},
+            false},
+        {"plain web", QStringLiteral("http://example.org"), false, QStringLiteral("http://example.org"), {}, {}, false},
         // As Make Selected Text URL stores it: escaped whole, its scheme separator too.
-        {"an address made from text", QStringLiteral("https%3A%2F%2Fexample.org%2Fa%20b"),
-            QStringLiteral("/home/u/doc.ziv2"), QStringLiteral("https://example.org/a%20b"), {}, false},
-        {"mail", QStringLiteral("mailto:someone@example.org"), {}, QStringLiteral("mailto:someone@example.org"), {},
-            false},
-        {"our own document", QStringLiteral("file:///home/u/plan.ziv2"), {}, {}, QStringLiteral("/home/u/plan.ziv2"),
-            false},
-        {"a program is shown, not run", QStringLiteral("file:///home/u/run.sh"), {}, QStringLiteral("file:///home/u"),
+        {"an address made from text", QStringLiteral("https%3A%2F%2Fexample.org%2Fa%20b"), true,
+            QStringLiteral("https://example.org/a%20b"), {}, {}, false},
+        {"mail", QStringLiteral("mailto:someone@example.org"), false, QStringLiteral("mailto:someone@example.org"), {},
             {}, false},
-        {"a relative path against the document's folder", QStringLiteral("notes/x.txt"),
-            QStringLiteral("/home/u/doc.ziv2"), QStringLiteral("file:///home/u/notes"), {}, false},
-        {"any other scheme", QStringLiteral("javascript:alert(1)"), {}, {}, {}, true},
-        {"ftp", QStringLiteral("ftp://example.org/x"), {}, {}, {}, true},
+        {"our own document", QStringLiteral("file://%1/plan.ziv2"), false, {}, QStringLiteral("%1/plan.ziv2"), {},
+            false},
+        {"a program is shown, not run", QStringLiteral("file://%1/run.sh"), false, rootUrl, {}, {}, false},
+        {"an absolute path", QStringLiteral("%1/notes/x.txt"), false, rootUrl + QStringLiteral("/notes"), {}, {},
+            false},
+        {"a relative path against the document's folder", QStringLiteral("notes/x.txt"), true,
+            rootUrl + QStringLiteral("/notes"), {}, {}, false},
+        {"a missing file", QStringLiteral("%1/gone.txt"), false, {}, {}, QStringLiteral("%1/gone.txt"), false},
+        {"a missing document", QStringLiteral("file://%1/gone.ziv2"), false, {}, {}, QStringLiteral("%1/gone.ziv2"),
+            false},
+        {"a missing relative file", QStringLiteral("notes/gone.txt"), true, {}, {},
+            QStringLiteral("%1/notes/gone.txt"), false},
+        {"any other scheme", QStringLiteral("javascript:alert(1)"), false, {}, {}, {}, true},
+        {"ftp", QStringLiteral("ftp://example.org/x"), false, {}, {}, {}, true},
     };
+    const auto rooted = [&](const QString& text) { return text.contains(QLatin1String("%1")) ? text.arg(root) : text; };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
         EditorFixture f;
-        f.owner.fileName = c.documentFile;
+        f.owner.fileName = c.inDocument ? root + QStringLiteral("/doc.ziv2") : QString();
         QStringList opened;
         auto saved = YX_textView::desktopOpener();
         YX_textView::desktopOpener() = [&](const QUrl& url) {
@@ -129,10 +149,12 @@ TEST(FieldEditorLinks, FollowedByTheirKindNeverLaunched)
             return true;
         };
         f.edit("a", FieldText);
-        f.editor->clickedOnLink(c.link, 0);
+        f.editor->clickedOnLink(Value(rooted(c.link)), 0);
         YX_textView::desktopOpener() = saved;
         EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList {c.opened});
-        EXPECT_EQ(f.host.openedDocuments, c.openedDocument.isEmpty() ? QStringList() : QStringList {c.openedDocument});
+        EXPECT_EQ(f.host.openedDocuments,
+            c.openedDocument.isEmpty() ? QStringList() : QStringList {rooted(c.openedDocument)});
+        EXPECT_EQ(f.owner.missingFiles, c.missing.isEmpty() ? QStringList() : QStringList {rooted(c.missing)});
         EXPECT_EQ(f.owner.beeps, c.beeps ? 1 : 0);
     }
 }

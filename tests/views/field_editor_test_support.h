@@ -51,6 +51,7 @@ public:
     bool edited = false;
     int changeCounts = 0;
     int beeps = 0;
+    QStringList missingFiles; // the paths told as not found
     std::vector<std::vector<ControllerItem*>> relayouts;
 
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
@@ -66,6 +67,7 @@ public:
     std::vector<DrawingView*> drawingBaseViews() const override { return panes; }
     DrawingView* focusedBaseView() const override { return panes.empty() ? nullptr : panes.front(); }
     void beep() override { ++beeps; }
+    void runMissingFileAlert(const QString& path) override { missingFiles.append(path); }
     bool isDocumentEdited() const override { return edited; }
     void updateChangeCount() override
     {

@@ -66,9 +66,10 @@ public:
     }
     void setActionName(const QString& key) override { log << QStringLiteral("undo %1").arg(key); }
     void redisplayAfterClick() override { }
-    void openURL(const QUrl& url) override { log << QStringLiteral("browser %1").arg(url.toString()); }
-    void openDocument(const QString& path) override { log << QStringLiteral("document %1").arg(path); }
-    void revealInFileManager(const QString& path) override { log << QStringLiteral("reveal %1").arg(path); }
+    void followLink(const Value& link, qsizetype index) override
+    {
+        log << QStringLiteral("link %1 at %2").arg(link.toString(), QString::number(index));
+    }
 
     QStringList log;
     QRectF editorFrame {40, 0, 200, 20};
@@ -226,45 +227,56 @@ TEST(OutlineCellClicks, PopUpValuesMarkTheCurrentOnesAndSpareLockedItems)
     clicking.controller.choice = -1;
     EXPECT_EQ(clicking.click(Column, {5, 5}).last(), QStringLiteral("tag column_1 '' on 3")) << "None clears";
 
-    // Closed without a choice: the next click only closes the pop-up state.
+    // Closed without a choice (Escape, a click outside): nothing is set, and the next click is the
+    // user's own again; the row once took it for the gesture that closed the menu and dropped it.
     clicking.controller.choice.reset();
-    clicking.click(Column, {5, 5});
-    EXPECT_TRUE(clicking.item->outlineCell()->isPopupOpen());
-    EXPECT_TRUE(clicking.click(Column, {5, 5}).isEmpty());
+    EXPECT_EQ(clicking.click(Column, {5, 5}), QStringList {QStringLiteral("menu")});
     EXPECT_FALSE(clicking.item->outlineCell()->isPopupOpen());
+    EXPECT_EQ(clicking.click(Column, {5, 5}), QStringList {QStringLiteral("menu")});
 
     // A locked item opens no menu.
     clicking.item->setBool(true, KeyLock, FieldItem);
     EXPECT_TRUE(clicking.click(Column, {5, 5}).isEmpty());
 }
 
-TEST(OutlineCellClicks, LinksOfLockedItemsOpenSafely)
+// The link goes to the one follower as it is stored: a relative path decided here, away from the
+// document's folder, was lost.
+TEST(OutlineCellClicks, LinksOfLockedItemsGoToTheFollowerAsStored)
 {
-    struct Case {
-        const char* link;
-        QString expected;
-    } cases[] = {
-        {"https://example.org/a", QStringLiteral("browser https://example.org/a")},
-        {"mailto:someone@example.org", QStringLiteral("browser mailto:someone@example.org")},
-        {"file:///home/me/notes.ziv2", QStringLiteral("document /home/me/notes.ziv2")},
-        {"/home/me/run.sh", QStringLiteral("reveal /home/me/run.sh")},
-        {"file:///home/me/tool.desktop", QStringLiteral("reveal /home/me/tool.desktop")},
-        {"javascript:alert(1)", QString()},
+    const char* const links[] = {
+        "https://example.org/a",
+        "mailto:someone@example.org",
+        "file:///home/me/notes.ziv2",
+        "/home/me/run.sh",
+        "notes/x.txt",
+        "https%3A%2F%2Fexample.org",
+        "javascript:alert(1)",
     };
-    for (const Case& c : cases) {
+    for (const char* link : links) {
         Clicking clicking(FieldText, QStringLiteral("text"));
         Ref<AttributedString> linked = text(QStringLiteral("WWWWWWWWWW"));
-        linked->addAttribute(LinkAttributeName, Value(QString::fromLatin1(c.link)), {0, 10});
+        linked->addAttribute(LinkAttributeName, Value(QString::fromLatin1(link)), {0, 10});
         clicking.item->setObject(linked, KeyValue, FieldText);
         clicking.item->setBool(true, KeyLock, FieldItem);
         clicking.tree.layout(300);
         const QRectF frame = clicking.item->outlineCell()->textFrame();
         const QStringList log
             = clicking.click(FieldText, frame.topLeft() + QPointF(20, 5), {}, column(true, ColumnOutline));
-        EXPECT_EQ(log.first(), QStringLiteral("edit _field_text")) << c.link;
-        EXPECT_EQ(log.size() == 3 ? log[1] : QString(), c.expected) << c.link;
-        EXPECT_EQ(log.last(), QStringLiteral("undo Edit Field"));
+        ASSERT_EQ(log.size(), 3) << link;
+        EXPECT_EQ(log[0], QStringLiteral("edit _field_text")) << link;
+        EXPECT_TRUE(log[1].startsWith(QStringLiteral("link ") + QString::fromLatin1(link) + QStringLiteral(" at ")))
+            << log[1].toStdString();
+        EXPECT_EQ(log[2], QStringLiteral("undo Edit Field"));
     }
+
+    // Text without a link under the click follows nothing.
+    Clicking clicking(FieldText, QStringLiteral("text"));
+    clicking.item->setObject(text(QStringLiteral("WWWWWWWWWW")), KeyValue, FieldText);
+    clicking.item->setBool(true, KeyLock, FieldItem);
+    clicking.tree.layout(300);
+    const QRectF frame = clicking.item->outlineCell()->textFrame();
+    EXPECT_EQ(clicking.click(FieldText, frame.topLeft() + QPointF(20, 5), {}, column(true, ColumnOutline)),
+        (QStringList {QStringLiteral("edit _field_text"), QStringLiteral("undo Edit Field")}));
 }
 
 TEST(OutlineCellClicks, CursorOverFields)

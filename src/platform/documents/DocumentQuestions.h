@@ -29,8 +29,10 @@ public:
     virtual bool askToSaveReadOnlyFileElsewhere(const QString& /*displayName*/) { return false; }
     // Revert drops the unsaved changes: true confirms.
     virtual bool askToRevert(const QString& /*displayName*/) { return false; }
-    // Parts of the document's file could not be read: `lost` lists each file and why, one a line.
-    virtual LostPartsAnswer askAboutLostParts(const QString& /*displayName*/, const QString& /*lost*/)
+    // Parts of the document's file could not be read: `what` says what that cost (the opening
+    // line, worded for the kinds of files damaged), `lost` lists each file and why, one a line.
+    virtual LostPartsAnswer askAboutLostParts(
+        const QString& /*displayName*/, const QString& /*what*/, const QString& /*lost*/)
     {
         return LostPartsAnswer::Cancel;
     }

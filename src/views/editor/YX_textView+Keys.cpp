@@ -552,6 +552,12 @@ void YX_textView::clickedOnLink(const Value& link, qsizetype index)
             resolved = QDir(QFileInfo(file).absolutePath()).absoluteFilePath(text);
     }
     const LinkDecision decision = linkDecisionForLink(resolved);
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    // A file that is not there is told as such: its folder was shown, or nothing happened at all.
+    if (owner && !decision.path.isEmpty() && !QFileInfo::exists(decision.path)) {
+        owner->runMissingFileAlert(decision.path);
+        return;
+    }
     switch (decision.action) {
     case LinkAction::OpenInBrowser:
         if (desktopOpener()(decision.url))
@@ -571,8 +577,8 @@ void YX_textView::clickedOnLink(const Value& link, qsizetype index)
     default:
         break;
     }
-    if (_controller && _controller->outlinerDocument())
-        _controller->outlinerDocument()->beep();
+    if (owner)
+        owner->beep();
 }
 
 bool YX_textView::canInsertFromMimeData(const QMimeData* source) const

@@ -70,11 +70,9 @@ public:
     // Redraws the panes and schedules the refresh of the panels' buttons.
     virtual void redisplayAfterClick() = 0;
 
-    // Links: the browser for web and mail addresses, our own documents through the document
-    // controller, the file manager for any other file.
-    virtual void openURL(const QUrl& url) = 0;
-    virtual void openDocument(const QString& path) = 0;
-    virtual void revealInFileManager(const QString& path) = 0;
+    // Follows a link clicked in a locked field, the stored value at that index as it is, exactly
+    // as the field editor follows one clicked in its text.
+    virtual void followLink(const Value& link, qsizetype index) = 0;
 };
 
 } // namespace ziv

@@ -150,23 +150,11 @@ void OutlineViewItemCell::clickField(
             const int index
                 = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().cursorLocWithString(
                     string.get(), size, p - origin, item->boolForKey(KeyHyphenation, f));
-            if (index >= 0 && index < string->length()) {
-                const LinkDecision decision
-                    = linkDecisionForLink(string->attributeAtIndex(LinkAttributeName, index));
-                switch (decision.action) {
-                case LinkAction::OpenInBrowser:
-                    controller->openURL(decision.url);
-                    break;
-                case LinkAction::OpenDocument:
-                    controller->openDocument(decision.path);
-                    break;
-                case LinkAction::RevealInFileManager:
-                    controller->revealInFileManager(decision.path);
-                    break;
-                case LinkAction::None:
-                    break;
-                }
-            }
+            // Handed over as stored: the follower reads a relative path against the document's
+            // folder, which a link decided here had lost.
+            if (index >= 0 && index < string->length())
+                if (const Value link = string->attributeAtIndex(LinkAttributeName, index); !link.isNil())
+                    controller->followLink(link, index);
         }
         controller->resetCurrentFindTarget();
         controller->redisplayAfterClick();
@@ -212,8 +200,14 @@ void OutlineViewItemCell::clickField(
         row.clickedItem = item;
         row.clickedCellIdentifier = f;
         const std::optional<int> chosen = controller->popUpFieldMenu(entries);
-        if (chosen)
+        if (chosen) {
             setPopupItem(*chosen);
+        } else if (_measured) {
+            // The menu has taken the gesture that closed it: left open, the row took the user's
+            // next click for that gesture and dropped it.
+            _measured->cellPopupItems = nullptr;
+            _measured->clickedCellIdentifier.clear();
+        }
         controller->reactivatePreviousEditingText();
         return;
     }

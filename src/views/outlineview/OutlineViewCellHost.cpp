@@ -292,26 +292,11 @@ std::optional<int> OutlineViewCellHost::popUpFieldMenu(const QList<FieldMenuEntr
     return chosen->data().toInt();
 }
 
-void OutlineViewCellHost::followLink(const Value& link)
+void OutlineViewCellHost::followLink(const Value& link, qsizetype index)
 {
     ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
     if (auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr)
-        editor->clickedOnLink(link, 0);
-}
-
-void OutlineViewCellHost::openURL(const QUrl& url)
-{
-    followLink(Value(url.toString()));
-}
-
-void OutlineViewCellHost::openDocument(const QString& path)
-{
-    followLink(Value(path));
-}
-
-void OutlineViewCellHost::revealInFileManager(const QString& path)
-{
-    followLink(Value(path));
+        editor->clickedOnLink(link, index);
 }
 
 Ref<Array> OutlineViewCellHost::documentTags() const

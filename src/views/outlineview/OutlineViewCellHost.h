@@ -71,12 +71,9 @@ public:
     void setActionName(const QString& undoKey) override;
     void redisplayAfterClick() override;
     // A link clicked in a locked item's row goes the way of one clicked in the field editor.
-    void openURL(const QUrl& url) override;
-    void openDocument(const QString& path) override;
-    void revealInFileManager(const QString& path) override;
+    void followLink(const Value& link, qsizetype index) override;
 
 private:
-    void followLink(const Value& link);
 
     ControllerDocument* _controller = nullptr; // not owned
     ControllerOutlinerView* _view = nullptr; // not owned

@@ -14,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,7 @@ QUR_columnHeaderView::QUR_columnHeaderView(QWidget* parent)
 {
     TEXT_text->hide();
     TEXT_text->setFrame(false);
+    TEXT_text->installEventFilter(this);
     QObject::connect(TEXT_text, &QLineEdit::editingFinished, this, [this] {
         saveValue();
         TEXT_text->hide();
@@ -303,6 +305,31 @@ void QUR_columnHeaderView::endEditColumnTitle()
         _editingColumnDict = {};
         setFocus();
     }
+}
+
+void QUR_columnHeaderView::cancelEditColumnTitle()
+{
+    // Forgotten first: the editor losing the keyboard as it hides would store its text.
+    _editingColumnDict = {};
+    TEXT_text->hide();
+    setFocus();
+    update();
+}
+
+bool QUR_columnHeaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The line editor lets Escape through, and the typed title stayed, to be stored at the next
+    // change of focus.
+    if (watched == TEXT_text && TEXT_text->isVisible()
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape is the editor's while it edits, whatever shortcut the window gives it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            cancelEditColumnTitle();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QUR_columnHeaderView::saveValue()

@@ -49,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Escape in the title editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointF convertPoint(QPointF widgetPoint) const;
@@ -57,6 +59,8 @@ private:
     void endDrag(bool asClick, QPointF pressPoint, Qt::KeyboardModifiers modifiers);
 
     void saveValue();
+    // Ends the editing of a title and leaves the title as it was.
+    void cancelEditColumnTitle();
 
     ControllerOutlinerView* _theDocument = nullptr; // not owned
     OutlineViewColumns* _columnManager = nullptr; // not owned

@@ -73,11 +73,6 @@ Ref<Dictionary> DocumentImportOpml::importFrom(const QString& path)
 Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
 {
     setLastError({});
-    // The reader's own word for this, a premature end, reads as a broken file.
-    if (data.trimmed().isEmpty()) {
-        setLastError(QStringLiteral("The file is empty."));
-        return nullptr;
-    }
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
     HtmlEntityResolver resolver;
