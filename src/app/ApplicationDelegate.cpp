@@ -196,7 +196,8 @@ void ApplicationDelegate::registerActions()
         if (!item)
             return;
         QString error;
-        if (!_controller.openDocumentWithContentsOfFile(item->data().toString(), true, &error))
+        bool told = false;
+        if (!_controller.openDocumentWithContentsOfFile(item->data().toString(), true, &error, &told) && !told)
             beep();
     });
     setActionHandler(QStringLiteral("clearRecentDocuments:"), [this](QObject*) { _controller.clearRecentDocuments(); });
@@ -308,9 +309,11 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     bool openedStyleFile = false;
     for (const QString& file : files) {
         QString error;
-        if (!openAnyDocument(file, &error)) {
+        bool told = false;
+        if (!openAnyDocument(file, &error, &told)) {
             platformLog(QStringLiteral("*** can't open document: %1 [%2]").arg(file, error));
-            failures.emplace_back(file, error);
+            if (!told)
+                failures.emplace_back(file, error);
         } else if (isStyleFilePath(file)) {
             openedStyleFile = true;
         }
@@ -568,17 +571,20 @@ void ApplicationDelegate::openDocument()
     const QStringList paths = panel.exec() == QDialog::Accepted ? panel.chosenPaths() : QStringList();
     for (const QString& path : paths) {
         QString error;
-        if (!openAnyDocument(path, &error))
+        bool told = false;
+        if (!openAnyDocument(path, &error, &told) && !told)
             reportOpenFailure(path, error);
     }
 }
 
-bool ApplicationDelegate::openAnyDocument(const QString& path, QString* error)
+bool ApplicationDelegate::openAnyDocument(const QString& path, QString* error, bool* told)
 {
+    if (told)
+        *told = false;
     // Stylesheet and named-style files are documents of their own types, in windows of their own.
     if (isStyleFilePath(path))
         return openStyleFileDocument(path, true, error) != nullptr;
-    return _controller.openDocumentWithContentsOfFile(path, true, error) != nullptr;
+    return _controller.openDocumentWithContentsOfFile(path, true, error, told) != nullptr;
 }
 
 void ApplicationDelegate::reportOpenFailure(const QString& file, const QString& reason)

@@ -85,8 +85,9 @@ public:
         _openFailureReporter = std::move(reporter);
     }
     void reportOpenFailure(const QString& file, const QString& reason);
-    // Opens an outline document, or a stylesheet or named-style file in its own window.
-    bool openAnyDocument(const QString& path, QString* error = nullptr);
+    // Opens an outline document, or a stylesheet or named-style file in its own window. `told` as
+    // for `ZivDocumentController::openDocumentWithContentsOfFile`.
+    bool openAnyDocument(const QString& path, QString* error = nullptr, bool* told = nullptr);
 
     // ---- Window commands ----
     void bringNextWindowToFront();

@@ -299,8 +299,10 @@ DocumentWindow* ZivDocumentController::documentForPath(const QString& path) cons
 }
 
 DocumentWindow* ZivDocumentController::openDocumentWithContentsOfFile(
-    const QString& path, bool display, QString* error)
+    const QString& path, bool display, QString* error, bool* told)
 {
+    if (told)
+        *told = false;
     if (DocumentWindow* open = documentForPath(path)) {
         if (display)
             showDocumentWindow(open);
@@ -316,6 +318,9 @@ DocumentWindow* ZivDocumentController::openDocumentWithContentsOfFile(
     if (!window->openDocument(normalisedPath(path), type)) {
         if (error)
             *error = tr("The document could not be read");
+        // The window has said why in its own alert, or the user cancelled its password panel.
+        if (told)
+            *told = true;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         delete window;
         return nullptr;

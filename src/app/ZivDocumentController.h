@@ -57,7 +57,10 @@ public:
     // empty), every item to be written by its first save. Null when the backup cannot be read.
     DocumentWindow* openRecoveredDocument(const QString& backup, const QString& file, bool display);
     // The window of the document already open for the path, brought to the front, or a new one.
-    DocumentWindow* openDocumentWithContentsOfFile(const QString& path, bool display, QString* error = nullptr);
+    // `told` says whether a failure was already told to the user by the document's own alert (or
+    // was the user's own cancelling of the password panel), so that no caller tells it again.
+    DocumentWindow* openDocumentWithContentsOfFile(
+        const QString& path, bool display, QString* error = nullptr, bool* told = nullptr);
     // A new untitled document whose content `fill` makes (an import) in place of the empty root;
     // every item counts as modified, so the first save writes them all. Null, with nothing left
     // behind, when fill answers false.

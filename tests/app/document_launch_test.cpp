@@ -5,6 +5,8 @@
 #include "app/TerminationSignal.h"
 #include "support/scoped_environment.h"
 #include "app/ZivDocumentController.h"
+#include "document/PackageFormat.h"
+#include "document/PasswordPanelController.h"
 #include "model/Outline.h"
 #include "platform/services/BackgroundJobs.h"
 #include "platform/services/UserDefaults.h"
@@ -13,8 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 
@@ -390,6 +396,73 @@ TEST_F(DocumentLaunchTest, AFileNamedAtLaunchThatIsNoDocumentIsNamedToTheUserWit
     EXPECT_TRUE(told.front().contains(QStringLiteral("Not a ZiV document"))) << told.front().toStdString();
     // A window is there to carry the message.
     EXPECT_EQ(launch.controller.documents().size(), 1u);
+}
+
+// An encrypted document named at launch and opened with a wrong password is told once, by the
+// document's own alert, and a cancelled password panel is told nothing: the launch told both again
+// as "The document could not be read", a second alert over the first.
+TEST_F(DocumentLaunchTest, AWrongOrCancelledPasswordAtLaunchIsToldOnceOrNotAtAll)
+{
+    QDir(home.path()).mkpath(QStringLiteral("secret"));
+    const QString path = writePackage(home.filePath(QStringLiteral("secret")), 3,
+        Dictionary::create({{kUseEncryptionKey, true}, {kPasswordDigestKey, keyTextForPassword(QStringLiteral("pw"))}}));
+    ASSERT_FALSE(path.isEmpty());
+    const auto packageBytes = [](const QString& folder) {
+        QStringList files;
+        for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            QFile file(folder + u'/' + name);
+            files.append(name + u':' + QString::fromLatin1((file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()).toHex()));
+        }
+        return files;
+    };
+    const QStringList before = packageBytes(path);
+    setPasswordPrompt(nullptr);
+    const struct {
+        const char* name;
+        bool cancel;
+        QStringList alerts;
+    } cases[] = {
+        {"wrong password", false, {QStringLiteral("The password is wrong.")}},
+        {"cancelled", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch(*defaults);
+        QStringList reported;
+        launch.delegate.setOpenFailureReporter(
+            [&reported](const QString& file, const QString& reason) { reported.append(file + QStringLiteral(": ") + reason); });
+        // Answers the password panel, then notes and closes every alert until the launch is over.
+        QStringList alerts;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (!widget->isVisible())
+                    continue;
+                if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                    alerts.append(box->text() + u'\n' + box->informativeText());
+                    box->done(QMessageBox::Ok);
+                } else if (auto* panel = qobject_cast<QDialog*>(widget); panel && panel->objectName() == u"PasswordPanel") {
+                    if (c.cancel) {
+                        panel->findChild<QPushButton*>(QStringLiteral("BTN_cancel"))->click();
+                    } else {
+                        panel->findChild<QLineEdit*>(QStringLiteral("TEXT_password"))->setText(QStringLiteral("wrong"));
+                        panel->findChild<QPushButton*>(QStringLiteral("BTN_ok"))->click();
+                    }
+                }
+            }
+        });
+        poll.start(5);
+        launch.delegate.applicationDidFinishLaunching({path});
+        poll.stop();
+        EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+        ASSERT_EQ(alerts.size(), c.alerts.size()) << alerts.join(u'\n').toStdString();
+        for (qsizetype i = 0; i < alerts.size(); ++i)
+            EXPECT_TRUE(alerts[i].contains(c.alerts[i])) << alerts[i].toStdString();
+        // The launch still ends with a window to work in, and the package is as it was.
+        EXPECT_EQ(launch.controller.documents().size(), 1u);
+        EXPECT_TRUE(launch.controller.documents().front()->outlinerDocument().fileName().isEmpty());
+    }
+    EXPECT_EQ(packageBytes(path), before) << "the package is left as it was";
 }
 
 } // namespace

@@ -3,13 +3,18 @@
 // the field editor alone.
 #include "window_test_support.h"
 
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
+#include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
 #include "palettes/DatePickerPanel.h"
 #include "palettes/DurationPickerPanel.h"
+#include "platform/services/UserDefaults.h"
 #include "platform/text/AttributedString.h"
 #include "views/editor/YX_textView.h"
+#include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -85,6 +90,47 @@ TEST(WindowFields, AnOptionClickOnADateFieldOpensTheDatePickerAndCancelKeepsTheV
     EXPECT_FALSE(picker->isVisible());
     c.changeActiveTextTo(nullptr);
     EXPECT_TRUE(plain(t["item 0"], column).isEmpty());
+}
+
+// A date picked in the picker lands in the field in the form dates describe themselves (with the
+// zone's offset); the row shows it in the column's format and an export writes what the row shows.
+// Neither read that form, so a picked date showed, sorted and exported as no date at all.
+TEST(WindowFields, ADatePickedInThePickerIsShownAndExportedAsThatDate)
+{
+    FieldWindow t;
+    UserDefaults defaults(t.dir.filePath(QStringLiteral("defaults")));
+    model_defaults::setUserDefaults(&defaults);
+    ControllerDocument& c = t.window().documentController();
+    c.addColumn(2); // date
+    QApplication::processEvents();
+    const QString column = c.customColumnIdentifiers().front();
+    DatePickerPanel* picker = DatePickerPanel::sharedInstance();
+    QTest::mouseClick(paneOf(t.window()), Qt::LeftButton, Qt::AltModifier, cellPoint(t.window(), t["item 0"], column));
+    ASSERT_TRUE(picker->isVisible());
+    picker->setDate(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
+    picker->okButton()->click();
+    c.changeActiveTextTo(nullptr);
+    ControllerItem* item = t["item 0"];
+    ASSERT_FALSE(plain(item, column).isEmpty());
+
+    const QString shown = QStringLiteral("2024/03/05 10:20:30");
+    const Ref<AttributedString> drawn = displayedFieldText(QStringLiteral("date"),
+        item->attributedStringForIdentifier(column), fieldFormat(QStringLiteral("date"), fieldTypeRule(item, column)),
+        nullptr, false);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->string(), shown);
+
+    const auto& plugins = t.window().exportPluginManager().plugins();
+    for (size_t i = 0; i < plugins.size(); ++i)
+        if (plugins[i]->identifier() == QStringLiteral("Text In Fixed Width (QUR file export)"))
+            t.window().fileFormatPopUp()->setCurrentIndex(t.window().fileFormatPopUp()->findData(int(i)));
+    const QString path = t.dir.filePath(QStringLiteral("dates.txt"));
+    ASSERT_TRUE(t.window().exportFileToPath(path));
+    const QString written = QString::fromUtf8(fileContents(path));
+    const QStringList rows = written.split(u'\n').filter(QStringLiteral("item 0"));
+    ASSERT_EQ(rows.size(), 1) << written.toStdString();
+    EXPECT_TRUE(rows[0].contains(shown)) << written.toStdString();
+    model_defaults::setUserDefaults(nullptr);
 }
 
 // A click on a pop-up list field pops up "None" and the list's entries, the shown value checked;

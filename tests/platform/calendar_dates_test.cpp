@@ -1,6 +1,8 @@
 #include "platform/formats/CalendarFormat.h"
 #include "platform/formats/NaturalLanguageDate.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -89,6 +91,14 @@ TEST(NaturalLanguageDate, AgainstAFixedNow)
         {"13pm", QDateTime()},
         {"March 5 2024 extra", QDateTime()},
         {"12345", QDateTime()},
+        // A moment with its zone, as a date value describes itself and ISO 8601 writes it.
+        {"2024-03-05 10:20:30 +0000", QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone::utc())},
+        {"2024-03-05 10:20:30 -0530", QDateTime(QDate(2024, 3, 5), QTime(15, 50, 30), QTimeZone::utc())},
+        {"2024-03-05T10:20:30+01:00", QDateTime(QDate(2024, 3, 5), QTime(9, 20, 30), QTimeZone::utc())},
+        {"2024-03-05T10:20:30.250Z", QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 250), QTimeZone::utc())},
+        {"2024-02-30 10:20:30 +0000", QDateTime()},
+        {"2024-03-05 10:20:30 +2500", QDateTime()},
+        {"2024-03-05 24:20:30 +0000", QDateTime()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -1,6 +1,7 @@
 #include "platform/formats/NaturalLanguageDate.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QStringList>
 
 namespace ziv {
@@ -189,6 +190,37 @@ std::optional<QDate> calendarDate(const QString& text, const QDate& today)
     return QDate(year ? fullYear(year, yearDigits) : today.year(), month, day ? day : 1);
 }
 
+// True when the text is a date and time with a zone offset, as our own date values describe
+// themselves ("2024-03-05 10:20:30 +0000", which the date picker writes into a field) and as
+// ISO 8601 writes them ("2024-03-05T10:20:30Z"); `date` is then that moment in local time, or
+// nothing for an impossible date, time or offset. Without it a picked date showed, sorted and
+// exported as no date at all.
+bool readZonedDate(const QString& text, std::optional<QDateTime>& date)
+{
+    static const QRegularExpression zoned(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[ t](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?\s*(z|utc|gmt|[+-]\d{2}:?\d{2})$)"));
+    const QRegularExpressionMatch m = zoned.match(text);
+    if (!m.hasMatch())
+        return false;
+    date.reset();
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+        m.captured(7).leftJustified(3, u'0').toInt());
+    QString offset = m.captured(8);
+    int seconds = 0;
+    if (offset.front() == u'+' || offset.front() == u'-') {
+        offset.remove(u':');
+        const int hours = offset.mid(1, 2).toInt();
+        const int minutes = offset.mid(3, 2).toInt();
+        if (hours > 23 || minutes > 59)
+            return true;
+        seconds = (hours * 3600 + minutes * 60) * (offset.front() == u'-' ? -1 : 1);
+    }
+    if (day.isValid() && time.isValid())
+        date = QDateTime(day, time, QTimeZone::utc()).addSecs(-seconds).toLocalTime();
+    return true;
+}
+
 } // namespace
 
 std::optional<QDateTime> dateWithNaturalLanguageString(const QString& input, const QDateTime& nowGiven)
@@ -197,6 +229,8 @@ std::optional<QDateTime> dateWithNaturalLanguageString(const QString& input, con
     QString text = input.trimmed().toLower();
     if (text.isEmpty())
         return std::nullopt;
+    if (std::optional<QDateTime> zoned; readZonedDate(text, zoned))
+        return zoned;
     static const QRegularExpression isoT(QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})t(\d))"));
     text.replace(isoT, QStringLiteral("\\1 \\2"));
     text.replace(u',', u' ');
