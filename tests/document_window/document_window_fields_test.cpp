@@ -76,15 +76,24 @@ TEST(WindowFields, AnOptionClickOnADurationFieldOpensThePickerWhoseValueLandsInT
     EXPECT_FALSE(picker->isVisible());
 }
 
-TEST(WindowFields, AnOptionClickOnADateFieldOpensTheDatePickerAndCancelKeepsTheValue)
+// Adds a date column and Alt-clicks its field in the first item's row, as a user opens the
+// date picker; answers the column.
+QString altClickedNewDateField(FieldWindow& t)
 {
-    FieldWindow t;
     ControllerDocument& c = t.window().documentController();
     c.addColumn(2); // date
     QApplication::processEvents();
     const QString column = c.customColumnIdentifiers().front();
-    DatePickerPanel* picker = DatePickerPanel::sharedInstance();
     QTest::mouseClick(paneOf(t.window()), Qt::LeftButton, Qt::AltModifier, cellPoint(t.window(), t["item 0"], column));
+    return column;
+}
+
+TEST(WindowFields, AnOptionClickOnADateFieldOpensTheDatePickerAndCancelKeepsTheValue)
+{
+    FieldWindow t;
+    ControllerDocument& c = t.window().documentController();
+    const QString column = altClickedNewDateField(t);
+    DatePickerPanel* picker = DatePickerPanel::sharedInstance();
     ASSERT_TRUE(picker->isVisible());
     picker->cancelButton()->click();
     EXPECT_FALSE(picker->isVisible());
@@ -101,11 +110,8 @@ TEST(WindowFields, ADatePickedInThePickerIsShownAndExportedAsThatDate)
     UserDefaults defaults(t.dir.filePath(QStringLiteral("defaults")));
     model_defaults::setUserDefaults(&defaults);
     ControllerDocument& c = t.window().documentController();
-    c.addColumn(2); // date
-    QApplication::processEvents();
-    const QString column = c.customColumnIdentifiers().front();
+    const QString column = altClickedNewDateField(t);
     DatePickerPanel* picker = DatePickerPanel::sharedInstance();
-    QTest::mouseClick(paneOf(t.window()), Qt::LeftButton, Qt::AltModifier, cellPoint(t.window(), t["item 0"], column));
     ASSERT_TRUE(picker->isVisible());
     picker->setDate(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
     picker->okButton()->click();
