@@ -141,7 +141,7 @@ constexpr int FamilyRows = 300;
 
 // Under the top item "before", "fam" and "after"; "fam" has many children, every tenth with two
 // of its own (every twentieth collapsed), one numbered among its handle siblings and one
-// numbering its children. Saved with "fam" collapsed.
+// numbering its children, two of other metrics. Saved with "fam" collapsed.
 QString writeFamilyNeverShown(const QString& folder)
 {
     std::vector<std::pair<QString, int>> rows {{QStringLiteral("before"), 1}, {QStringLiteral("fam"), 1}};
@@ -164,6 +164,13 @@ QString writeFamilyNeverShown(const QString& folder)
     DocumentWindow& window = *styling.window;
     styleLabelsOf(window, itemNamed(window, QStringLiteral("c35")), listRule(2, 0, 0));
     styleLabelsOf(window, itemNamed(window, QStringLiteral("c40")), listRule(2, 1, 1));
+    // Rows of other metrics among the family: a wider indent, a larger text.
+    styleField(window, itemNamed(window, QStringLiteral("c7")), FieldItem,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")}, {QStringLiteral("value"), 40},
+            {QStringLiteral("origin"), 0}, {QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 0}}));
+    styleField(window, itemNamed(window, QStringLiteral("c295")), FieldText,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
+            {QStringLiteral("level to"), 0}, {QStringLiteral("value"), 30.0}}));
     DocumentError error;
     if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
         return {};
@@ -225,20 +232,27 @@ void expectSameLines(const std::vector<std::string>& seen, const std::vector<std
     EXPECT_EQ(differing, 0) << what;
 }
 
-struct DueHandlesRestored {
-    ~DueHandlesRestored() { label_refresh::dueHandlesRoute.set(true); }
+// The program's routes: handles left due, metrics read once for each compiled stylesheet.
+void setExpansionRoutes(bool quick)
+{
+    label_refresh::dueHandlesRoute.set(quick);
+    label_refresh::sharedMarginsRoute.set(quick);
+}
+
+struct ExpansionRoutesRestored {
+    ~ExpansionRoutesRestored() { setExpansionRoutes(true); }
 };
 
 TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOfHandlesMadeAtOnce)
 {
-    const DueHandlesRestored restored;
+    const ExpansionRoutesRestored restored;
     QTemporaryDir folder;
     const QString path = writeFamilyNeverShown(folder.path());
     ASSERT_FALSE(path.isEmpty());
     ExpandedSeen routes[2];
     for (bool quick : {false, true}) {
-        SCOPED_TRACE(quick ? "handles left due" : "handles made at once");
-        RouteWindow open(path, quick, [](bool on) { label_refresh::dueHandlesRoute.set(on); });
+        SCOPED_TRACE(quick ? "handles left due" : "handles made at once, metrics read row by row");
+        RouteWindow open(path, quick, setExpansionRoutes);
         ASSERT_TRUE(open.open->opened);
         DocumentWindow& window = open.window();
         window.resize(700, 500);
