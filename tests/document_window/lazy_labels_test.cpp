@@ -1,11 +1,14 @@
 // List labels of an opened document are made as rows are first laid out or read: a row scrolled
 // to deep in the outline shows the label a full walk gives, and a demotion renumbers the rows
-// after it, shown or not.
+// after it, shown or not. A family never shown, expanded, leaves the handles of its rows off
+// screen to be made as they come on screen or are read.
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "model/StyledItem.h"
+#include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/QUR_docScrollView.h"
 
@@ -14,6 +17,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ziv::test {
 namespace {
@@ -126,6 +131,171 @@ TEST_F(LazyLabels, ADemotionRenumbersTheRowsAfterIt)
     EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("deep"))), QStringLiteral("10.290.2.1."));
     const std::map<QString, QString> lazily = labelsOfAll(window);
     EXPECT_EQ(lazily, labelsOfFullWalk(window));
+}
+
+
+// Expanding a family never shown: its rows' handles are made as they come on screen or are read,
+// or all at once with the cells; either way the same rows, frames, labels and numbers.
+
+constexpr int FamilyRows = 300;
+
+// Under the top item "before", "fam" and "after"; "fam" has many children, every tenth with two
+// of its own (every twentieth collapsed), one numbered among its handle siblings and one
+// numbering its children, two of other metrics. Saved with "fam" collapsed.
+QString writeFamilyNeverShown(const QString& folder)
+{
+    std::vector<std::pair<QString, int>> rows {{QStringLiteral("before"), 1}, {QStringLiteral("fam"), 1}};
+    QStringList collapsed {QStringLiteral("fam")};
+    for (int i = 1; i <= FamilyRows; ++i) {
+        const QString name = QStringLiteral("c%1").arg(i);
+        rows.emplace_back(name, 2);
+        if (i % 10)
+            continue;
+        rows.emplace_back(name + QStringLiteral(".a"), 3);
+        rows.emplace_back(name + QStringLiteral(".b"), 3);
+        if (i % 20 == 0)
+            collapsed << name;
+    }
+    rows.emplace_back(QStringLiteral("after"), 1);
+    const QString path = writeTree(folder, rows, collapsed);
+    OpenWindow styling(path);
+    if (path.isEmpty() || !styling.opened)
+        return {};
+    DocumentWindow& window = *styling.window;
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("c35")), listRule(2, 0, 0));
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("c40")), listRule(2, 1, 1));
+    // Rows of other metrics among the family: a wider indent, a larger text.
+    styleField(window, itemNamed(window, QStringLiteral("c7")), FieldItem,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")}, {QStringLiteral("value"), 40},
+            {QStringLiteral("origin"), 0}, {QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 0}}));
+    styleField(window, itemNamed(window, QStringLiteral("c295")), FieldText,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
+            {QStringLiteral("level to"), 0}, {QStringLiteral("value"), 30.0}}));
+    DocumentError error;
+    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        return {};
+    return path;
+}
+
+// Each shown row's frames as drawn, with those it is placed from unless `drawnOnly`, and its
+// family's widest label; read before any label is.
+std::vector<std::string> shownRowFrames(DocumentWindow& window, bool drawnOnly = false)
+{
+    std::vector<std::string> rows;
+    for (ControllerItem* item : window.documentController().displayedItemsArray()) {
+        QString row = textOf(item);
+        const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
+        if (!cell) {
+            rows.push_back((row + QStringLiteral(" (no cell)")).toStdString());
+            continue;
+        }
+        std::vector<QRectF> frames {cell->itemFrame(), cell->labelFrame(), cell->handleFrame(), cell->textFrame()};
+        if (!drawnOnly)
+            frames.insert(frames.end(), {cell->labelFrameNoBias(), cell->textFrameNoBias()});
+        for (const QRectF& r : frames)
+            row += QStringLiteral(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        if (const OutlineViewItemCell* parent = OutlineViewItemCell::existingCellOf(item->parentStored()))
+            row += QStringLiteral(" widest %1").arg(parent->maxLabelWidth());
+        rows.push_back(row.toStdString());
+    }
+    return rows;
+}
+
+// Every item's label, and heading number unless `labelsOnly`, as a reader gets them.
+std::vector<std::string> labelsAndNumbers(DocumentWindow& window, bool labelsOnly = false)
+{
+    std::vector<std::string> labels;
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        QString label = textOf(item) + QLatin1Char(' ') + labelOf(item);
+        if (!labelsOnly)
+            label += QStringLiteral(" #") + QString::number(static_cast<StyledItem*>(item)->headingNumber());
+        labels.push_back(label.toStdString());
+    }
+    return labels;
+}
+
+struct ExpandedSeen {
+    std::vector<std::string> expanded; // the rows right after the expansion
+    bool farRowLabelStored = false; // a row far below the screen holds its label already
+    std::vector<std::string> scrolled; // scrolled to the end
+    std::vector<std::string> labels; // in outline order
+};
+
+// The first lines that differ, rather than two long lists.
+void expectSameLines(const std::vector<std::string>& seen, const std::vector<std::string>& expected, const char* what)
+{
+    ASSERT_EQ(seen.size(), expected.size()) << what;
+    int differing = 0;
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i] != expected[i] && ++differing <= 5)
+            ADD_FAILURE() << what << ":\n  " << seen[i] << "\n  " << expected[i];
+    EXPECT_EQ(differing, 0) << what;
+}
+
+// The program's routes: handles left due, metrics read once for each compiled stylesheet.
+void setExpansionRoutes(bool quick)
+{
+    label_refresh::dueHandlesRoute.set(quick);
+    label_refresh::sharedMarginsRoute.set(quick);
+}
+
+struct ExpansionRoutesRestored {
+    ~ExpansionRoutesRestored() { setExpansionRoutes(true); }
+};
+
+TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOfHandlesMadeAtOnce)
+{
+    const ExpansionRoutesRestored restored;
+    QTemporaryDir folder;
+    const QString path = writeFamilyNeverShown(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    ExpandedSeen routes[2];
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "handles left due" : "handles made at once, metrics read row by row");
+        RouteWindow open(path, quick, setExpansionRoutes);
+        ASSERT_TRUE(open.open->opened);
+        DocumentWindow& window = open.window();
+        window.resize(700, 500);
+        QTest::qWait(700);
+        QApplication::processEvents();
+        ControllerItem* const family = itemNamed(window, QStringLiteral("fam"));
+        // A reader of one label (a copy, a find) labels the collapsed family: its rows' cells,
+        // made as it is expanded, find their family labelled.
+        EXPECT_FALSE(labelOf(itemNamed(window, QStringLiteral("c1"))).isEmpty());
+        ExpandedSeen& seen = routes[quick];
+        open.run([&](DocumentWindow& w) {
+            w.documentController().selectItemWithID(family->pointerDictionary());
+            w.performAction(QStringLiteral("expandSelectedItems:"));
+        });
+        ASSERT_TRUE(family->boolForKey(QStringLiteral("expand"), FieldItem));
+        seen.expanded = shownRowFrames(window);
+        ASSERT_GT(seen.expanded.size(), size_t(FamilyRows));
+        seen.farRowLabelStored
+            = !itemNamed(window, QStringLiteral("c291"))->objectForKeyDirectly(KeyValue, FieldLabel).isNil();
+        open.run([](DocumentWindow& w) { scrollOutlineToEnd(w); });
+        seen.scrolled = shownRowFrames(window);
+        // The rows on screen: rows off it are laid out as they come on screen.
+        const auto onScreen = [&] {
+            std::vector<std::string> rows = shownRowFrames(window, true);
+            rows.erase(rows.begin(), rows.end() - std::min<std::ptrdiff_t>(rows.size(), 20));
+            return rows;
+        };
+        const std::vector<std::string> drawn = onScreen();
+        seen.labels = labelsAndNumbers(window);
+        const std::vector<std::string> labels = labelsAndNumbers(window, true);
+        EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("c40.b"))), QStringLiteral("2."));
+        // What a walk over every label and a full layout give.
+        labelsOfFullWalk(window);
+        expectSameLines(labelsAndNumbers(window, true), labels, "labels after a full walk");
+        window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        expectSameLines(onScreen(), drawn, "rows on screen after a full layout");
+    }
+    // The program's route leaves the handles of the rows off screen to be made.
+    EXPECT_FALSE(routes[true].farRowLabelStored);
+    EXPECT_TRUE(routes[false].farRowLabelStored);
+    expectSameLines(routes[true].expanded, routes[false].expanded, "rows expanded");
+    expectSameLines(routes[true].scrolled, routes[false].scrolled, "rows scrolled to");
+    expectSameLines(routes[true].labels, routes[false].labels, "labels");
 }
 
 } // namespace

@@ -28,6 +28,19 @@ inline RouteSwitch dueHandlesRoute;
 // item (the plain one the tests compare it with).
 inline RouteSwitch sharedMarginsRoute;
 
+// While one lives (an expansion splicing in rows never shown), a row whose cell is made and whose
+// label will be a handle takes the handle's frame and leaves the handle to be made when the row
+// is laid out or its label read, collapsed children or none, as its family's labelling does:
+// expanding a family of 367,106 rows never shown made and stored every handle, where only the
+// rows that come on screen draw theirs.
+class HandlesLeftDue : public ThreadScope<HandlesLeftDue, HandlesLeftDue> {
+public:
+    HandlesLeftDue()
+        : ThreadScope(this)
+    {
+    }
+};
+
 // While one lives, a row whose cell was made in it, and labelled as it was made, is not labelled
 // a second time by the quick route with the same number and prefix, so long as no label was made
 // or put aside after it: the row's label is the one that labelling gives. A restored row's cell

@@ -892,8 +892,12 @@ void OutlineViewItemCell::prepareMadeOnDemand()
                 return reads->readsOf(item.stylesheetArrayCache()).ruleValue;
             return item.listStyleRuleValue();
         };
-        if (label_refresh::dueHandlesRoute() && label_refresh::MadeLabelKept::current() && styled
-            && !_theItem->child() && !_theItem->attribute()
+        // Not a row whose children are shown: its own label made later would leave the labels
+        // its family was given ahead of its rows' layout stale again.
+        const bool handleMayBeDue = !_theItem->attribute()
+            && ((label_refresh::HandlesLeftDue::current() && !_theItem->entersChildren(true))
+                || (label_refresh::MadeLabelKept::current() && !_theItem->child()));
+        if (label_refresh::dueHandlesRoute() && handleMayBeDue && styled
             && styled->labelOutcomeWithRuleValue(ruleValueOf(*styled)) == StyledItem::LabelOutcome::Handle) {
             takeLabelFrameAhead(true);
             styled->passOnHeadingNumber(number);

@@ -12,6 +12,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/ParallelWork.h"
+#include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/KeptFamilyFrames.h"
 #include "views/outlineview/LinksAhead.h"
@@ -1082,6 +1083,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // Beyond a handful of parents the splices, each moving the rows after it, cost more than
     // one rebuild.
     constexpr size_t MaxSplicedItems = 16;
+    // The rows spliced in get cells, most of them never to be shown: their handles are made as
+    // they come on screen, and their metrics are read once for each compiled stylesheet they
+    // share, as the whole pass reads them.
+    const label_refresh::HandlesLeftDue handlesLeftDue;
+    std::optional<OutlineViewItemCell::MarginsMemo> margins;
+    if (label_refresh::sharedMarginsRoute())
+        margins.emplace();
     // A family kept from before stands only while no row changed since it was kept.
     const OutlineViewItemCell::RowLayoutChanges changesAtStart = OutlineViewItemCell::rowLayoutChanges();
     // What the rows listed below are listed from: the expanded or collapsed item's own change
