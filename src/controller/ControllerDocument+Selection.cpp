@@ -216,7 +216,13 @@ void ControllerDocument::setSelectedObjectsFound(
     _kindOfSelection = kindOfSelection();
     if (_selectedItems.empty() && _outliner_document)
         _outliner_document->enableKeyboardNavigationIfNeeded();
-    sortBySerialNumber(_selectedItemFields);
+    // The item fields' list is the items' in order, less some: of the same length (every item
+    // selected by its item field, as a paste selects), it is the same list and sorts alike, and
+    // the serial numbers of 100,000 items are not read twice.
+    if (_selectedItemFields.size() == _selectedItems.size())
+        _selectedItemFields = _selectedItems;
+    else
+        sortBySerialNumber(_selectedItemFields);
     sortBySerialNumber(_selectedRows);
 
     const qsizetype after[5] = {_selectedObjects->count(), qsizetype(_selectedItems.size()), _selectedFields->count(),
