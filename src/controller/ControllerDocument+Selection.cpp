@@ -173,8 +173,10 @@ void ControllerDocument::setSelectedObjectsFound(
             ControllerItem* item = found[size_t(i)];
             if (!item)
                 continue;
-            const QString field = fieldOrItem(*entry);
-            if (isRowEntry(*entry) && inRows.insert(item)) {
+            // The entry's field read once: fieldOrItem and isRowEntry would each look it up.
+            const Value named = entry->objectForKey(PointerField);
+            const QString field = named.isString() ? named.toString() : FieldItem;
+            if (named.isString() && field == ColumnSerialNumber && inRows.insert(item)) {
                 _selectedRows.push_back(item);
                 if (inItems.insert(item))
                     _selectedItems.push_back(item);
