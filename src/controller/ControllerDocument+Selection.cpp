@@ -173,8 +173,10 @@ void ControllerDocument::setSelectedObjectsFound(
             ControllerItem* item = found[size_t(i)];
             if (!item)
                 continue;
-            const QString field = fieldOrItem(*entry);
-            if (isRowEntry(*entry) && inRows.insert(item)) {
+            // The entry's field read once: fieldOrItem and isRowEntry would each look it up.
+            const Value named = entry->objectForKey(PointerField);
+            const QString field = named.isString() ? named.toString() : FieldItem;
+            if (named.isString() && field == ColumnSerialNumber && inRows.insert(item)) {
                 _selectedRows.push_back(item);
                 if (inItems.insert(item))
                     _selectedItems.push_back(item);
@@ -216,7 +218,13 @@ void ControllerDocument::setSelectedObjectsFound(
     _kindOfSelection = kindOfSelection();
     if (_selectedItems.empty() && _outliner_document)
         _outliner_document->enableKeyboardNavigationIfNeeded();
-    sortBySerialNumber(_selectedItemFields);
+    // The item fields' list is the items' in order, less some: of the same length (every item
+    // selected by its item field, as a paste selects), it is the same list and sorts alike, and
+    // the serial numbers of 100,000 items are not read twice.
+    if (_selectedItemFields.size() == _selectedItems.size())
+        _selectedItemFields = _selectedItems;
+    else
+        sortBySerialNumber(_selectedItemFields);
     sortBySerialNumber(_selectedRows);
 
     const qsizetype after[5] = {_selectedObjects->count(), qsizetype(_selectedItems.size()), _selectedFields->count(),

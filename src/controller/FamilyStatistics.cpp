@@ -16,8 +16,11 @@ void recountFamiliesInOnePass(const std::vector<ControllerItem*>& roots)
     }
     // Apart, the families' sums meet only in the parents outside them, where addition does not
     // mind the order; one family inside another would have its sums added twice.
+    // Each root is met at least: a paste of 100,000 items (each a family of one) grew the set
+    // from empty, moving it to a table twice the size some fifteen times.
     std::vector<OutlineItem*> met;
-    PointerSet seen;
+    met.reserve(roots.size());
+    PointerSet seen(roots.size());
     bool apart = true;
     for (ControllerItem* root : roots) {
         const size_t before = met.size();
@@ -33,6 +36,7 @@ void recountFamiliesInOnePass(const std::vector<ControllerItem*>& roots)
         return;
     }
     AttributedItem::StatisticsPass pass(roots.front()->outline());
+    pass.reserve(met.size());
     for (OutlineItem* item : met)
         if (AttributedItem* attributed = item->asAttributedItem())
             pass.update(attributed);

@@ -1064,6 +1064,10 @@ void AttributedItem::StatisticsPass::update(AttributedItem* item)
             }
         if (place == _fieldLists.size())
             _fieldLists.push_back(std::move(fields));
+        // As much room as the met items have: a pass reserved for 100,000 of them would
+        // otherwise grow this list from empty.
+        if (_fieldListOfMet.capacity() < _met.capacity())
+            _fieldListOfMet.reserve(_met.capacity());
         _fieldListOfMet.push_back(std::uint32_t(place));
     }
     _met.push_back(item);

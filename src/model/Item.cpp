@@ -727,7 +727,11 @@ std::optional<bool> Item::storeInDictionary(
 void Item::reportStore(
     const Value& value, const QString& key, const QString& field, SetMode mode, bool hadOldValue)
 {
-    if (field == FieldItem)
+    // Linking stores the upper or the parent id of every item it places (100,000 of a paste): in
+    // the flat form that store changes no other entry, so the id stays as it was, and reading it
+    // again after each was a second scan of the item's entries.
+    const bool linkId = _flat && (sameKeyText(key, KeyUpperID) || sameKeyText(key, KeyParentID));
+    if (field == FieldItem && !linkId)
         refreshUniqueIdCache();
 
     if (!_observer)

@@ -398,14 +398,22 @@ void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)
     });
 }
 
+// Stored straight into a dictionary of their size: a list of key and value pairs copied every key
+// and value once more on the way, for each of the 100,000 entries that select a paste.
 Ref<Dictionary> OutlineItem::pointerDictionary() const
 {
-    return Dictionary::create({{PointerID, uniqueId()}});
+    Ref<Dictionary> pointer = Dictionary::create();
+    pointer->setObject(uniqueId(), PointerID);
+    return pointer;
 }
 
 Ref<Dictionary> OutlineItem::pointerDictionaryWithField(const QString& field) const
 {
-    return Dictionary::create({{PointerID, uniqueId()}, {PointerField, field.isNull() ? FieldItem : field}});
+    Ref<Dictionary> pointer = Dictionary::create();
+    pointer->reserve(2);
+    pointer->setObject(uniqueId(), PointerID);
+    pointer->setObject(Value(field.isNull() ? FieldItem : field), PointerField);
+    return pointer;
 }
 
 int OutlineItem::serialNumber()

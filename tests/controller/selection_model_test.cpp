@@ -111,6 +111,49 @@ TEST(SelectionModel, DerivedListsFollowTheEntries)
     EXPECT_TRUE(c.selectedItems().empty());
 }
 
+// The items selected by their item field are listed in outline order, whatever order the
+// entries came in, and only those: items selected by another field or by their rows, repeats,
+// and entries without a field (which stand for the item field) among them.
+TEST(SelectionModel, ItemFieldListIsInOutlineOrder)
+{
+    ControllerFixture f;
+    f.children("root", "a", 4);
+    f.relayout();
+    auto& c = *f.controller;
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, QString>> entries;
+        std::vector<std::string> items, itemFields;
+    };
+    const QString none;
+    const std::vector<Case> cases {
+        {"every entry an item field, backwards",
+            {{"a4", FieldItem}, {"a3", FieldItem}, {"a1", FieldItem}, {"a2", none}},
+            {"a1", "a2", "a3", "a4"}, {"a1", "a2", "a3", "a4"}},
+        {"item fields and another field",
+            {{"a4", FieldItem}, {"a3", FieldText}, {"a1", FieldItem}},
+            {"a1", "a3", "a4"}, {"a1", "a4"}},
+        {"an item field after the item's text",
+            {{"a3", FieldText}, {"a3", FieldItem}, {"a2", FieldItem}},
+            {"a2", "a3"}, {"a2"}},
+        {"repeated item fields", {{"a2", FieldItem}, {"a1", FieldItem}, {"a2", FieldItem}},
+            {"a1", "a2"}, {"a1", "a2"}},
+        {"a row and item fields",
+            {{"a3", ColumnSerialNumber}, {"a4", FieldItem}, {"a1", FieldItem}},
+            {"a1", "a3", "a4"}, {"a1", "a4"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Ref<Array> entries = Array::create();
+        for (const auto& [name, field] : test.entries)
+            entries->addObject(f.pointer(name, field));
+        c.setSelectedObjectsWithUndo(entries);
+        EXPECT_EQ(namesOf(f, c.selectedItems()), test.items);
+        EXPECT_EQ(namesOf(f, c.selectedItemFields()), test.itemFields);
+    }
+}
+
 // Marks laid into a text by a selection and taken out again leave the text as it was; a run
 // named again by its id keeps its mark; one given again by range gets a new mark.
 TEST(SelectionModel, TextMarksLeaveTheTextsAsTheyWere)
