@@ -319,7 +319,8 @@ bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDi
     // An item kept flat is asked by its keys' numbers: opening asks this of every item, and
     // comparing every entry's key text took most of the question.
     const bool flat = item->forEachFlatFieldEntry([&](std::uint32_t field, std::uint32_t key, const Value& value) {
-        if (isStylesheetKeyCode(key) && hasRules(value))
+        // Rules are a list, which few other entries are: the key is looked at only then.
+        if (value.isArray() && isStylesheetKeyCode(key) && hasRules(value))
             found = ruleField(Dictionary::keyTextOfCode(field));
         return !found;
     });
