@@ -240,6 +240,36 @@ bool readOwnRules(const Item& item, OwnRules& rules)
     });
 }
 
+// The compiled stylesheet an ancestor's family cache holds for a level, as
+// family.dictionaryForKey(key) answers. Opening asks the top item's cache once for each of a
+// million items, and the text lookup took a tenth of compiling them: the answers found in one
+// cache are kept by the thread until the cache changes. The cache is held, so that its address
+// is not reused; the answers are compiled stylesheets, never changed in place once made.
+template<class KeyOf>
+Ref<Dictionary> compiledInFamilyCache(const Ref<Dictionary>& family, int level, bool attribute, const KeyOf& key)
+{
+    constexpr int kKeptLevels = 64;
+    struct Kept {
+        Ref<Dictionary> family;
+        std::uint64_t changeCount = 0;
+        qsizetype count = 0;
+        std::array<Ref<Dictionary>, 2 * kKeptLevels> found;
+    };
+    thread_local Kept kept;
+    if (level < 0 || level >= kKeptLevels)
+        return family->dictionaryForKey(key());
+    if (kept.family.get() != family.get() || kept.changeCount != family->changeCount() || kept.count != family->count()) {
+        kept.family = family;
+        kept.changeCount = family->changeCount();
+        kept.count = family->count();
+        kept.found.fill(nullptr);
+    }
+    Ref<Dictionary>& answer = kept.found[size_t(2 * level + (attribute ? 1 : 0))];
+    if (!answer)
+        answer = family->dictionaryForKey(key());
+    return answer;
+}
+
 // Whether two items hold their own rules in the same fields, as the same rule objects in order.
 bool sameOwnRules(const OwnRules& a, const OwnRules& b)
 {
@@ -446,8 +476,8 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
             }
         }
         if (ancestor) {
-            const QString key = familyKey();
-            Ref<Dictionary> shared = ancestor->_stylesheetArrayCacheForFamily->dictionaryForKey(key);
+            Ref<Dictionary> shared = compiledInFamilyCache(ancestor->_stylesheetArrayCacheForFamily,
+                indentLevel(), isAttributeItem(), [this] { return familyKey(); });
             if (shared && !shared->isEmpty()) {
                 _stylesheetArrayCache = shared;
                 // The parent's list is never changed in place once made, so it is shared.
@@ -457,7 +487,7 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
                 Ref<Dictionary> compiled = reproduceCompiledStylesheetsWithColumns(columns);
                 if (compiled && !compiled->isEmpty()) {
                     _stylesheetArrayCache = compiled;
-                    ancestor->_stylesheetArrayCacheForFamily->setObject(compiled, key);
+                    ancestor->_stylesheetArrayCacheForFamily->setObject(compiled, familyKey());
                 }
             }
             if (!_stylesheetArrayCache)

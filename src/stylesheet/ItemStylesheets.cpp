@@ -13,6 +13,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace ziv {
 
@@ -52,6 +54,24 @@ const QStringList& fixedFields()
 {
     static const QStringList fields {FieldItem, FieldText, FieldComment, FieldLabel, ColumnLineNumber};
     return fields;
+}
+
+// Whether a key number names the rules key. Two numbers may stand for one text (a text kept
+// before it was registered), so each number's text is compared once and the answer kept by the
+// thread: numbers keep their texts for the whole run.
+bool isStylesheetKeyCode(std::uint32_t code)
+{
+    struct Known {
+        std::uint32_t code = Dictionary::NoKeyCode;
+        bool stylesheet = false;
+    };
+    thread_local std::array<Known, 64> known;
+    Known& slot = known[code & 63];
+    if (slot.code != code || code == Dictionary::NoKeyCode) {
+        slot.stylesheet = code != Dictionary::NoKeyCode && Dictionary::keyTextOfCode(code) == KeyStylesheet;
+        slot.code = code;
+    }
+    return slot.stylesheet;
 }
 
 Value deepCopyByArchiving(const Value& value)
@@ -292,11 +312,24 @@ bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDi
     // for rules, rather than looking every rule field up. A field that is not a dictionary is
     // left to the lookups below, which report it.
     bool found = false;
+    const auto ruleField = [&](const QString& field) {
+        return fixedFields().contains(field)
+            || (columnsDictionary && field != ColumnCheckbox && columnsDictionary->containsKey(field));
+    };
+    // An item kept flat is asked by its keys' numbers: opening asks this of every item, and
+    // comparing every entry's key text took most of the question.
+    const bool flat = item->forEachFlatFieldEntry([&](std::uint32_t field, std::uint32_t key, const Value& value) {
+        // Rules are a list, which few other entries are: the key is looked at only then.
+        if (value.isArray() && isStylesheetKeyCode(key) && hasRules(value))
+            found = ruleField(Dictionary::keyTextOfCode(field));
+        return !found;
+    });
+    if (flat)
+        return found;
     const bool usual = item->forEachFieldEntry([&](const QString& field, const QString& key,
                                                    const Value& value) {
         if (key == KeyStylesheet && hasRules(value))
-            found = fixedFields().contains(field)
-                || (columnsDictionary && field != ColumnCheckbox && columnsDictionary->containsKey(field));
+            found = ruleField(field);
         return !found;
     });
     if (usual)

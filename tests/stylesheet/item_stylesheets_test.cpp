@@ -7,6 +7,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
+#include "platform/values/Archiver.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/StylesheetKeys.h"
@@ -138,6 +139,45 @@ TEST(ItemStylesheetSets, GatheringWritingAndLibrarySets)
     EXPECT_EQ(library->dictionaryForKey(ColumnCheckbox)->stringForKey(EntryType), QStringLiteral("checkbox"));
     EXPECT_FALSE(stylesheetsForLibrary(Dictionary::create()));
     EXPECT_EQ(defaultEmptyStylesheets()->count(), 14);
+}
+
+// Whether an item holds rules of its own is answered alike for an item kept flat, as read from a
+// package, and for the same item turned into dictionaries.
+TEST(ItemStylesheetSets, ItemsKeptFlatOrNotHoldRulesAlike)
+{
+    const QString column = QStringLiteral("column_1");
+    const Ref<Dictionary> columns = Dictionary::create(
+        {{column, Dictionary::create({{QStringLiteral("title"), "One"}, {QStringLiteral("cell"), "text"}})},
+            {ColumnCheckbox, Dictionary::create()}});
+    const Ref<Array> rules = Array::create({rule(FormatBookmark, true)});
+    struct Case {
+        const char* name;
+        QString field;
+        Ref<Array> rules;
+        bool held;
+    };
+    const std::vector<Case> cases {
+        {"a fixed field", FieldText, rules, true},
+        {"the label field", FieldLabel, rules, true},
+        {"a column of the document", column, rules, true},
+        {"the checkbox column", ColumnCheckbox, rules, false},
+        {"a column the document lacks", QStringLiteral("column_9"), rules, false},
+        {"an empty rule list", FieldText, Array::create(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As an item read from a package is made.
+        Ref<AttributedItem> item = makeRef<AttributedItem>();
+        std::vector<ArchiveFieldEntry> entries {{FieldText, KeyValue, Value(QStringLiteral("text"))},
+            {c.field, KeyStylesheet, Value(c.rules)}, {FieldItem, QStringLiteral("expand"), Value(true)}};
+        ASSERT_TRUE(item->configureWithStoredEntries(entries));
+        ASSERT_TRUE(item->keepsFieldsFlat());
+        EXPECT_EQ(doesItemHaveStylesheets(item.get(), columns), c.held);
+        EXPECT_FALSE(doesItemHaveStylesheets(item.get(), nullptr) && c.field == column);
+        item->itemRawDictionary();
+        ASSERT_FALSE(item->keepsFieldsFlat());
+        EXPECT_EQ(doesItemHaveStylesheets(item.get(), columns), c.held);
+    }
 }
 
 // A set only read may be the one made for an earlier item that holds the same rules: in any order
