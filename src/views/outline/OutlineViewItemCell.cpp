@@ -911,11 +911,12 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         return;
     updateLayoutOfCellWithoutBias();
     _laidOutInLabelling = t_changeLabelling;
-    // A row spliced in from a family the opening walk left out: its own families mostly lie
-    // right of it, and are gathered when first read, as the walk leaves them. Laying out a
-    // stand-in for each of their members was a third of expanding a family of 367,106 rows.
-    const bool familiesRight
-        = minimaUnknown && label_refresh::leftOutMinimaRoute() && familiesLieRightOf(ownMinima());
+    // The minima of the row's descendants are read only through the getters, which gather them
+    // when they are pending: they are left so, as the walk leaves a family it left out. Only a
+    // row without minima of its own takes them in now, unless its families lie right of it.
+    // Laying out a stand-in for each member of the families of 367,106 rows spliced in, most
+    // never to be expanded, was a sixth of expanding their family.
+    const bool familiesRight = label_refresh::leftOutMinimaRoute() && (!minimaUnknown || familiesLieRightOf(ownMinima()));
     if (familiesRight)
         _minimaBelowPending = true;
     else
@@ -1338,10 +1339,10 @@ bool OutlineViewItemCell::familiesLieRightOf(std::pair<float, float> own) const
                     return false;
                 continue;
             }
+            // The family's widest checkbox counts every member's own.
             const StylesheetMargins& m = liveMarginsMemo->marginsOf(styled->stylesheetArrayCache(), *styled);
             const float label = attributes ? m.tabSize : _maxLabelWidth;
-            if (m.leftIndentMode == -1 || m.leftIndentModeForComment == -1
-                || !(m.leftIndent >= label + std::max(checkbox, m.tabSize)))
+            if (m.leftIndentMode == -1 || m.leftIndentModeForComment == -1 || !(m.leftIndent >= label + checkbox))
                 return false;
         }
     }
