@@ -246,6 +246,25 @@ struct ExpansionRoutesRestored {
     ~ExpansionRoutesRestored() { setExpansionRoutes(true); }
 };
 
+// A window on the family never shown, at a size of its own, once the timers of its opening fired.
+DocumentWindow& settledWindow(RouteWindow& open)
+{
+    DocumentWindow& window = open.window();
+    window.resize(700, 500);
+    QTest::qWait(700);
+    QApplication::processEvents();
+    return window;
+}
+
+// The item expanded as a user expands it, selected and with View > Expand.
+void expandAsUser(RouteWindow& open, ControllerItem* item)
+{
+    open.run([item](DocumentWindow& w) {
+        w.documentController().selectItemWithID(item->pointerDictionary());
+        w.performAction(QStringLiteral("expandSelectedItems:"));
+    });
+}
+
 TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOfHandlesMadeAtOnce)
 {
     const ExpansionRoutesRestored restored;
@@ -257,19 +276,13 @@ TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOf
         SCOPED_TRACE(quick ? "handles left due" : "handles made at once, metrics read row by row");
         RouteWindow open(path, quick, setExpansionRoutes);
         ASSERT_TRUE(open.open->opened);
-        DocumentWindow& window = open.window();
-        window.resize(700, 500);
-        QTest::qWait(700);
-        QApplication::processEvents();
+        DocumentWindow& window = settledWindow(open);
         ControllerItem* const family = itemNamed(window, QStringLiteral("fam"));
         // A reader of one label (a copy, a find) labels the collapsed family: its rows' cells,
         // made as it is expanded, find their family labelled.
         EXPECT_FALSE(labelOf(itemNamed(window, QStringLiteral("c1"))).isEmpty());
         ExpandedSeen& seen = routes[quick];
-        open.run([&](DocumentWindow& w) {
-            w.documentController().selectItemWithID(family->pointerDictionary());
-            w.performAction(QStringLiteral("expandSelectedItems:"));
-        });
+        expandAsUser(open, family);
         ASSERT_TRUE(family->boolForKey(QStringLiteral("expand"), FieldItem));
         seen.expanded = shownRowFrames(window);
         ASSERT_GT(seen.expanded.size(), size_t(FamilyRows));
@@ -377,17 +390,11 @@ TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheMinimaOfItsRowsFamili
             SCOPED_TRACE(quick ? "families left to gather" : "families gathered at once");
             RouteWindow open(path, quick, setExpansionRoutes);
             ASSERT_TRUE(open.open->opened);
-            DocumentWindow& window = open.window();
-            window.resize(700, 500);
-            QTest::qWait(700);
-            QApplication::processEvents();
+            DocumentWindow& window = settledWindow(open);
             int step = 0;
             for (const char* name : {"fam", "c40", "c20"}) {
                 ControllerItem* const family = itemNamed(window, QString::fromLatin1(name));
-                open.run([&](DocumentWindow& w) {
-                    w.documentController().selectItemWithID(family->pointerDictionary());
-                    w.performAction(QStringLiteral("expandSelectedItems:"));
-                });
+                expandAsUser(open, family);
                 ASSERT_TRUE(family->boolForKey(QStringLiteral("expand"), FieldItem));
                 std::vector<std::string>& rows = seen[quick][step++];
                 rows = shownRowMinima(window);
