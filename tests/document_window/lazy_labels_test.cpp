@@ -1,7 +1,8 @@
 // List labels of an opened document are made as rows are first laid out or read: a row scrolled
 // to deep in the outline shows the label a full walk gives, and a demotion renumbers the rows
 // after it, shown or not. A family never shown, expanded, leaves the handles of its rows off
-// screen to be made as they come on screen or are read.
+// screen to be made as they come on screen or are read, and the minima of its rows' families to
+// be gathered when first read.
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -237,11 +239,31 @@ void setExpansionRoutes(bool quick)
 {
     label_refresh::dueHandlesRoute.set(quick);
     label_refresh::sharedMarginsRoute.set(quick);
+    label_refresh::leftOutMinimaRoute.set(quick);
 }
 
 struct ExpansionRoutesRestored {
     ~ExpansionRoutesRestored() { setExpansionRoutes(true); }
 };
+
+// A window on the family never shown, at a size of its own, once the timers of its opening fired.
+DocumentWindow& settledWindow(RouteWindow& open)
+{
+    DocumentWindow& window = open.window();
+    window.resize(700, 500);
+    QTest::qWait(700);
+    QApplication::processEvents();
+    return window;
+}
+
+// The item expanded as a user expands it, selected and with View > Expand.
+void expandAsUser(RouteWindow& open, ControllerItem* item)
+{
+    open.run([item](DocumentWindow& w) {
+        w.documentController().selectItemWithID(item->pointerDictionary());
+        w.performAction(QStringLiteral("expandSelectedItems:"));
+    });
+}
 
 TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOfHandlesMadeAtOnce)
 {
@@ -254,19 +276,13 @@ TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOf
         SCOPED_TRACE(quick ? "handles left due" : "handles made at once, metrics read row by row");
         RouteWindow open(path, quick, setExpansionRoutes);
         ASSERT_TRUE(open.open->opened);
-        DocumentWindow& window = open.window();
-        window.resize(700, 500);
-        QTest::qWait(700);
-        QApplication::processEvents();
+        DocumentWindow& window = settledWindow(open);
         ControllerItem* const family = itemNamed(window, QStringLiteral("fam"));
         // A reader of one label (a copy, a find) labels the collapsed family: its rows' cells,
         // made as it is expanded, find their family labelled.
         EXPECT_FALSE(labelOf(itemNamed(window, QStringLiteral("c1"))).isEmpty());
         ExpandedSeen& seen = routes[quick];
-        open.run([&](DocumentWindow& w) {
-            w.documentController().selectItemWithID(family->pointerDictionary());
-            w.performAction(QStringLiteral("expandSelectedItems:"));
-        });
+        expandAsUser(open, family);
         ASSERT_TRUE(family->boolForKey(QStringLiteral("expand"), FieldItem));
         seen.expanded = shownRowFrames(window);
         ASSERT_GT(seen.expanded.size(), size_t(FamilyRows));
@@ -296,6 +312,103 @@ TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheRowsLabelsAndFramesOf
     expectSameLines(routes[true].expanded, routes[false].expanded, "rows expanded");
     expectSameLines(routes[true].scrolled, routes[false].scrolled, "rows scrolled to");
     expectSameLines(routes[true].labels, routes[false].labels, "labels");
+}
+
+// Each shown row's minima, then those of its descendants (read after all the rows' own, as
+// reading them may gather them).
+std::vector<std::string> shownRowMinima(DocumentWindow& window)
+{
+    std::vector<std::string> rows;
+    const std::vector<ControllerItem*>& shown = window.documentController().displayedItemsArray();
+    for (ControllerItem* item : shown) {
+        const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
+        rows.push_back(textOf(item).toStdString() + ' '
+            + (cell ? QStringLiteral("%1 %2").arg(cell->minOutlineOrigin()).arg(cell->minContentOrigin()).toStdString()
+                    : std::string("(no cell)")));
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(shown[i]))
+            rows[i] += QStringLiteral(" below %1 %2")
+                           .arg(cell->minOutlineOriginForDescendants())
+                           .arg(cell->minContentOriginForDescendants())
+                           .toStdString();
+    return rows;
+}
+
+// The frames of the rows on screen as drawn: rows off it are laid out as they come on screen.
+std::vector<std::string> onScreenRowFrames(DocumentWindow& window)
+{
+    const std::vector<ControllerItem*>& onScreen = paneOf(window)->onScreenItems();
+    const std::vector<ControllerItem*>& shown = window.documentController().displayedItemsArray();
+    const std::vector<std::string> frames = shownRowFrames(window, true);
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (std::find(onScreen.begin(), onScreen.end(), shown[i]) != onScreen.end())
+            rows.push_back(frames[i]);
+    return rows;
+}
+
+// A family never shown, expanded, whose rows' own families lie right of them or not (a member
+// at no indent under its family's numbers, one at an absolute indent, one indented less than its
+// handle): each row holds the minima, and is drawn where, laying out every member as the family
+// is spliced in gives, and so are the rows of families of theirs expanded next; a full layout
+// draws them all where they are.
+TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheMinimaOfItsRowsFamilies)
+{
+    const ExpansionRoutesRestored restored;
+    struct Case {
+        const char* what;
+        const char* member; // styled, under the collapsed c20 or c40 (numbered), or the shown c30
+        int indent;
+        int origin;
+    };
+    const Case cases[] = {
+        {"every member indented", nullptr, 0, 0},
+        {"a numbered member at no indent", "c40.a", 0, 0},
+        {"a member at an absolute indent", "c20.b", 4, -1},
+        {"a member indented less than its handle", "c20.a", 6, 0},
+        {"a shown member at an absolute indent", "c30.a", 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = writeFamilyNeverShown(folder.path());
+        ASSERT_FALSE(path.isEmpty());
+        if (c.member) {
+            OpenWindow styling(path);
+            ASSERT_TRUE(styling.opened);
+            styleField(*styling.window, itemNamed(*styling.window, QString::fromLatin1(c.member)), FieldItem,
+                Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},
+                    {QStringLiteral("value"), c.indent}, {QStringLiteral("origin"), c.origin},
+                    {QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 0}}));
+            DocumentError error;
+            ASSERT_TRUE(styling.window->outlinerDocument().saveToURL(
+                QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+        }
+        std::vector<std::string> seen[2][3]; // by route: the family expanded, then two of its rows
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(quick ? "families left to gather" : "families gathered at once");
+            RouteWindow open(path, quick, setExpansionRoutes);
+            ASSERT_TRUE(open.open->opened);
+            DocumentWindow& window = settledWindow(open);
+            int step = 0;
+            for (const char* name : {"fam", "c40", "c20"}) {
+                ControllerItem* const family = itemNamed(window, QString::fromLatin1(name));
+                expandAsUser(open, family);
+                ASSERT_TRUE(family->boolForKey(QStringLiteral("expand"), FieldItem));
+                std::vector<std::string>& rows = seen[quick][step++];
+                rows = shownRowMinima(window);
+                const std::vector<std::string> frames = onScreenRowFrames(window);
+                ASSERT_FALSE(frames.empty());
+                rows.insert(rows.end(), frames.begin(), frames.end());
+                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+                expectSameLines(onScreenRowFrames(window), frames, "rows on screen after a full layout");
+            }
+        }
+        expectSameLines(seen[true][0], seen[false][0], "minima of the family expanded");
+        expectSameLines(seen[true][1], seen[false][1], "minima after a row of it expanded");
+        expectSameLines(seen[true][2], seen[false][2], "minima after another row of it expanded");
+    }
 }
 
 } // namespace

@@ -28,6 +28,12 @@ inline RouteSwitch dueHandlesRoute;
 // item (the plain one the tests compare it with).
 inline RouteSwitch sharedMarginsRoute;
 
+// Whether a row spliced in from a family left out of the opening walk leaves the minima of its
+// own families to be gathered when first read, where their members lie right of it (the
+// program's route), or lays out a stand-in for each member at once (the plain one the tests
+// compare it with).
+inline RouteSwitch leftOutMinimaRoute;
+
 // While one lives (an expansion splicing in rows never shown), a row whose cell is made and whose
 // label will be a handle takes the handle's frame and leaves the handle to be made when the row
 // is laid out or its label read, collapsed children or none, as its family's labelling does:

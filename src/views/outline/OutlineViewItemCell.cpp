@@ -911,11 +911,22 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         return;
     updateLayoutOfCellWithoutBias();
     _laidOutInLabelling = t_changeLabelling;
-    gatherMinimaOfChildren();
+    // The minima of the row's descendants are read only through the getters, which gather them
+    // when they are pending: they are left so, as the walk leaves a family it left out. Only a
+    // row without minima of its own takes them in now, unless its families lie right of it.
+    // Laying out a stand-in for each member of the families of 367,106 rows spliced in, most
+    // never to be expanded, was a sixth of expanding their family.
+    const bool familiesRight = label_refresh::leftOutMinimaRoute() && (!minimaUnknown || familiesLieRightOf(ownMinima()));
+    if (familiesRight)
+        _minimaBelowPending = true;
+    else
+        gatherMinimaOfChildren();
     if (minimaUnknown) {
         std::tie(_minOutlineOrigin, _minContentOrigin) = ownMinima();
-        _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
-        _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
+        if (!familiesRight) {
+            _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
+            _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
+        }
         // An owner made on the way (to lay this row out) gathered this cell before it had its
         // minima: it gathers its family again when next asked. Its own minima stand, as no row
         // of a family left out lies left of its owner's.
@@ -1297,6 +1308,45 @@ void OutlineViewItemCell::gatherMinimaOfChildren()
             _minOutlineOriginForDescendants = std::min(_minOutlineOriginForDescendants, outline);
             _minContentOriginForDescendants = std::min(_minContentOriginForDescendants, content);
         }
+}
+
+bool OutlineViewItemCell::familiesLieRightOf(std::pair<float, float> own) const
+{
+    // A member without minima would be laid out under this cell: its status indicators where
+    // this row's are, its content at this row's text plus its indent less its label and
+    // checkbox, which lie right of this row's content wherever that indent covers both (the
+    // same test the opening walk leaves a family out by). Any other member is laid out as it is.
+    if (!liveMarginsMemo || !_theItem || _theItem->outlineViewCell() != this)
+        return false;
+    const auto leftOf = [&own](float outline, float content) {
+        return !(outline >= own.first && content >= own.second);
+    };
+    for (const bool attributes : {false, true}) {
+        const float checkbox = attributes ? _maxCheckboxWidthForAttributes : _maxCheckboxWidth;
+        for (OutlineItem* item = attributes ? _theItem->attribute() : _theItem->child(); item; item = item->lower()) {
+            if (const OutlineViewItemCell* cell = existingCellOf(item)) {
+                if (leftOf(cell->_minOutlineOrigin, cell->_minContentOrigin))
+                    return false;
+                continue;
+            }
+            const OutlineViewItem* viewItem = item->asOutlineViewItem();
+            const StyledItem* styled = item->asStyledItem();
+            // A member with no parent to place it from is one of the top rows, placed apart.
+            if (!viewItem || !styled || (!item->parent() && !item->attributeParent()))
+                return false;
+            if (!storedMinimaUnknown(*viewItem)) {
+                if (leftOf(viewItem->storedMinOutlineOrigin(), viewItem->storedMinContentOrigin()))
+                    return false;
+                continue;
+            }
+            // The family's widest checkbox counts every member's own.
+            const StylesheetMargins& m = liveMarginsMemo->marginsOf(styled->stylesheetArrayCache(), *styled);
+            const float label = attributes ? m.tabSize : _maxLabelWidth;
+            if (m.leftIndentMode == -1 || m.leftIndentModeForComment == -1 || !(m.leftIndent >= label + checkbox))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool OutlineViewItemCell::leafLaidOutWithItsFamily(bool dueHandle) const

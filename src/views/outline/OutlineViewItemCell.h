@@ -663,6 +663,10 @@ private:
     bool familyMayBeLeftOut(OutlineItem* first, bool attributes) const;
     // The minima of the item's descendants from its children's and attribute items' families.
     void gatherMinimaOfChildren();
+    // Whether no member of the row's families, nor its family, lies left of the row's own minima
+    // `own`, told without laying out the members that have no minima yet: each is placed
+    // right of the row's text by its margins, as a family the opening walk leaves out is.
+    bool familiesLieRightOf(std::pair<float, float> own) const;
     // Labels the item's children (and the item itself when it has no parent) in order: a child
     // whose label is a handle or none gets its frame and number now and its label when it is
     // laid out or read, every other child its label at once.

@@ -9,6 +9,7 @@
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/GoneRowsKept.h"
+#include "model/LabelingReads.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/ParallelWork.h"
@@ -1084,12 +1085,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // one rebuild.
     constexpr size_t MaxSplicedItems = 16;
     // The rows spliced in get cells, most of them never to be shown: their handles are made as
-    // they come on screen, and their metrics are read once for each compiled stylesheet they
-    // share, as the whole pass reads them.
+    // they come on screen, and their metrics and list rules are read once for each compiled
+    // stylesheet they share, as the whole pass and the rows labelled together read them.
     const label_refresh::HandlesLeftDue handlesLeftDue;
     std::optional<OutlineViewItemCell::MarginsMemo> margins;
-    if (label_refresh::sharedMarginsRoute())
+    std::optional<LabelingReadsScope> labelReads;
+    if (label_refresh::sharedMarginsRoute()) {
         margins.emplace();
+        labelReads.emplace();
+    }
     // A family kept from before stands only while no row changed since it was kept.
     const OutlineViewItemCell::RowLayoutChanges changesAtStart = OutlineViewItemCell::rowLayoutChanges();
     // What the rows listed below are listed from: the expanded or collapsed item's own change
