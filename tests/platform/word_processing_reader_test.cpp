@@ -115,6 +115,14 @@ TEST(WordProcessingReader, DamagedAndForeignArchivesGiveTheReason)
         EXPECT_TRUE(error.description.contains(QLatin1String(c.reason))) << error.description.toStdString();
     }
 
+    // A field's end with no field begun, inside a link.
+    DocxParts unbalanced;
+    unbalanced.body = "<w:p><w:hyperlink r:id=\"none\"><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>a</w:t>"
+                      "</w:r></w:hyperlink><w:r><w:fldChar w:fldCharType=\"end\"/><w:t>b</w:t></w:r></w:p>";
+    const Ref<AttributedString> read = attributedStringWithOfficeOpenXml(makeDocx(unbalanced));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->string(), QStringLiteral("ab\n"));
+
     QString error, damage;
     const Ref<AttributedString> partial = attributedStringWithOfficeOpenXml(makeDocx(cut), nullptr, &error, &damage);
     ASSERT_TRUE(partial) << error.toStdString();

@@ -6,6 +6,7 @@
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/textformats/WordFormatting.h"
 
 #include <QDir>
 #include <QXmlStreamReader>
@@ -505,7 +506,7 @@ public:
                 } else if (type == u"separate") {
                     if (!_fields.empty() && _fields.back().inInstruction) {
                         _fields.back().inInstruction = false;
-                        _fields.back().link = linkOfInstruction(_fields.back().instruction);
+                        _fields.back().link = linkOfFieldInstruction(_fields.back().instruction);
                     }
                 } else if (type == u"end" && !_fields.empty()) {
                     _fields.pop_back();
@@ -522,15 +523,15 @@ public:
                     if (found != _relationships.targets.end())
                         link = found->second;
                 } else {
-                    link = linkOfInstruction(attribute(xml, u"instr"));
+                    link = linkOfFieldInstruction(attribute(xml, u"instr"));
                 }
-                if (_fields.size() < size_t(kMaxFieldDepth)) {
+                // A field's end inside may take more than its own field off the stack.
+                const size_t outer = _fields.size();
+                if (outer < size_t(kMaxFieldDepth))
                     _fields.push_back({false, {}, link});
-                    walk(depth + 1);
-                    _fields.pop_back();
-                } else {
-                    walk(depth + 1);
-                }
+                walk(depth + 1);
+                if (_fields.size() > outer)
+                    _fields.resize(outer);
             } else if (n == u"sectPr") {
                 readSection(xml, section);
             } else if (n == u"drawing" || n == u"pict" || n == u"object" || n == u"delText" || n == u"moveFrom"
@@ -587,19 +588,6 @@ private:
             if (a.name() == u"id" && a.namespaceUri().endsWith(u"relationships"))
                 return a.value().toString();
         return {};
-    }
-
-    static QString linkOfInstruction(const QString& instruction)
-    {
-        const QString trimmed = instruction.trimmed();
-        if (!trimmed.startsWith(QStringLiteral("HYPERLINK"), Qt::CaseInsensitive))
-            return {};
-        const qsizetype open = trimmed.indexOf(u'"');
-        const qsizetype close = open >= 0 ? trimmed.indexOf(u'"', open + 1) : -1;
-        if (close > open)
-            return trimmed.mid(open + 1, close - open - 1);
-        const QStringList words = trimmed.split(u' ', Qt::SkipEmptyParts);
-        return words.size() > 1 ? words.last() : QString();
     }
 
     void beginParagraph()
@@ -690,22 +678,8 @@ private:
         const QString key = props.key();
         if (const auto found = _attributeCache.find(key); found != _attributeCache.end())
             return found->second;
-        const bool bold = props.bold.value_or(false), italic = props.italic.value_or(false);
-        const double size = props.size.value_or(12.0);
-        QString name = props.font.value_or(QString());
-        if (name.isEmpty())
-            name = Font::userFontOfSize(size)->familyName();
-        const std::uint32_t traits = (bold ? std::uint32_t(BoldFontMask) : 0u) | (italic ? std::uint32_t(ItalicFontMask) : 0u);
-        Ref<Font> font = FontManager::sharedFontManager().fontWithFamily(name, traits, bold ? 9 : 5, size);
-        if (!font || font->isBold() != bold || font->isItalic() != italic) {
-            // A family this machine lacks, or lacks the face of, keeps its name and the face asked.
-            QStringList face;
-            if (bold)
-                face << QStringLiteral("Bold");
-            if (italic)
-                face << QStringLiteral("Italic");
-            font = Font::fontWithFamilyFace(name, face.isEmpty() ? QStringLiteral("Regular") : face.join(u' '), size);
-        }
+        const Ref<Font> font = wordFont(props.font.value_or(QString()), props.bold.value_or(false),
+            props.italic.value_or(false), props.size.value_or(12.0));
         Ref<Dictionary> attributes = Dictionary::create();
         if (font)
             attributes->setObject(Value(font), FontAttributeName);
