@@ -16,6 +16,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/TextAttachment.h"
 #include "support/classic_outliner_fixtures.h"
+#include "support/docx_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/word_document_fixture.h"
 
@@ -552,6 +553,50 @@ TEST_F(ImportEntryTest, ActaAndMoreOutlinesFromTheImportMenuBecomeDocumentsAndBr
         << problems[0].toStdString();
     EXPECT_TRUE(problems[1].contains(QStringLiteral("Far.more")) && problems[1].contains(QStringLiteral("outside the file")))
         << problems[1].toStdString();
+}
+
+// A ".docx" chosen in the Word document import's panel, which offers such files, opens with its
+// paragraph indents as the outline; one whose zip is cut short is told as damaged and opens
+// nothing beside what is open.
+TEST_F(ImportEntryTest, OfficeOpenXmlDocumentsImportThroughTheWordItem)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    const int existingCount = existing->outlinerDocument().document().outline().count();
+    QAction* item = enabledImportItem(existing, QStringLiteral("Doc (ziv file import)"));
+    ASSERT_TRUE(item);
+    DocxParts parts;
+    parts.body = docxParagraph("Goals") + docxParagraph("Ship", "<w:ind w:left=\"720\"/>")
+        + docxParagraph("Rest", "<w:ind w:left=\"720\"/>") + docxParagraph("Later");
+    const QByteArray docx = makeDocx(parts);
+    const QString goals = file(QStringLiteral("Goals.docx"), docx);
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        offered = dialog->nameFilters().value(0);
+        dialog->selectFile(goals);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    problems.clear();
+    item->trigger();
+    EXPECT_TRUE(offered.contains(QStringLiteral("*.docx"))) << offered.toStdString();
+    ASSERT_EQ(controller->documents().size(), 2u);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    DocumentWindow* imported = controller->documents()[0] == existing ? controller->documents()[1] : controller->documents()[0];
+    EXPECT_EQ(imported->windowTitle(), QStringLiteral("Goals (converted)[*]"));
+    EXPECT_EQ(textsUnderRoot(imported), (QStringList {QStringLiteral("Goals"), QStringLiteral("Later")}));
+    EXPECT_EQ(shownTexts(imported),
+        (QStringList {QStringLiteral("Goals"), QStringLiteral("Ship"), QStringLiteral("Rest"), QStringLiteral("Later")}));
+
+    const QStringList cut = {file(QStringLiteral("Cut.docx"), docx.left(docx.size() - 40))};
+    delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return cut; });
+    item->trigger();
+    EXPECT_EQ(controller->documents().size(), 2u);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("Cut.docx")) && problems[0].contains(QStringLiteral("damaged")))
+        << problems[0].toStdString();
+    EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
 }
 
 } // namespace

@@ -215,6 +215,8 @@ TEST(RtfBadInput, GivesWhatCanBeReadAndAnError)
         {"lone backslash at the end", "{\\rtf1 abc\\", "abc", true},
         {"deep nesting", "{\\rtf1 a" + repeated("{", 200000) + "b" + repeated("}", 200000) + "c}", "abc",
             true},
+        {"nesting a thousand deep is no damage",
+            "{\\rtf1 a" + repeated("{", 1000) + "{\\b b}c" + repeated("}", 1000) + "}", "abc", false},
         {"deep nesting never closed", "{\\rtf1 a" + repeated("{\\b ", 100000) + "b", "ab", true},
         {"huge numbers",
             "{\\rtf1\\fs99999999999999999999\\uc99999999999 a\\u99999999999999 b\\li-99999999999 c}",

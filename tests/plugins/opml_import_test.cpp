@@ -105,6 +105,9 @@ TEST(OpmlImport, FilesOfOtherProgramsReadWithTheirTree)
         {"UTF-16 little-endian with its mark", utf16(declared16, false, true), "[caf\u00e9 \u65e5]\n  [b]\n"},
         {"UTF-16 big-endian with its mark", utf16(declared16, true, true), "[caf\u00e9 \u65e5]\n  [b]\n"},
         {"UTF-16 without a mark, declared", utf16(declared16, false, false), "[caf\u00e9 \u65e5]\n  [b]\n"},
+        {"namespace declarations on an outline are no attributes of it",
+            opml("<outline xmlns:foo=\"http://foo/\" xmlns=\"http://opml.org/spec2\" text=\"a\" foo:x=\"1\"/>"),
+            "[a] column_0066006f006f003a0078=[1]\n"},
         {"a very long text", opml("<outline text=\"" + QByteArray(300000, 'x') + "\"/>"),
             "[" + QString(300000, u'x') + "]\n"},
     };

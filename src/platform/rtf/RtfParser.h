@@ -26,7 +26,9 @@ using rtf::Token;
 using Kind = Token::Kind;
 
 // Bounds that keep hostile input from costing more than it is worth.
-constexpr int MaxGroupDepth = 512;
+// Word processors nest a thousand groups deep at times (lists in tables in fields); each level
+// keeps a state of some hundred bytes.
+constexpr int MaxGroupDepth = 4096;
 constexpr int MaxCellsPerRow = 256;
 constexpr int MaxTableEntries = 32768; // fonts, colours, lists
 constexpr int MaxTabStops = 256;

@@ -1,5 +1,7 @@
 #include "platform/textformats/DocumentTextReader.h"
 
+#include "platform/office/WordProcessingReader.h"
+#include "platform/office/ZipReader.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/text/TextDocumentBridge.h"
 #include "platform/textformats/CompoundFile.h"
@@ -93,6 +95,16 @@ Ref<AttributedString> attributedStringWithDocumentData(
         Ref<AttributedString> text = attributedStringWithRTF(start.toByteArray(), documentAttributes, &damage);
         if (!text)
             return failed(error, TextReadingError::Damaged, damage.isEmpty() ? QStringLiteral("the RTF cannot be read") : damage);
+        if (error)
+            error->damage = damage;
+        return text;
+    }
+    if (ZipReader::hasSignature(data)) {
+        QString reason;
+        QString damage;
+        Ref<AttributedString> text = attributedStringWithOfficeOpenXml(data, documentAttributes, &reason, &damage);
+        if (!text)
+            return failed(error, TextReadingError::Damaged, reason);
         if (error)
             error->damage = damage;
         return text;

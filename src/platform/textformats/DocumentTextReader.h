@@ -1,6 +1,7 @@
-// Reading a document whose format is told by its bytes alone: RTF, a Word 97-2003 document,
-// HTML (in the encoding its mark or its meta tag names), or plain text (UTF-8, or UTF-16 with its
-// byte-order mark). The readers that expect one format hand what they cannot read to this one.
+// Reading a document whose format is told by its bytes alone: RTF, a Word 97-2003 document, a
+// Word document of Office Open XML (a zip), HTML (in the encoding its mark or its meta tag
+// names), or plain text (UTF-8, or UTF-16 with its byte-order mark). The readers that expect
+// one format hand what they cannot read to this one.
 #pragma once
 
 #include "platform/text/AttributedString.h"

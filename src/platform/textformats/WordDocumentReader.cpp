@@ -5,6 +5,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/textformats/CompoundFile.h"
+#include "platform/textformats/WordFormatting.h"
 #include "platform/files/ErrorOut.h"
 
 #include <QColor>
@@ -675,23 +676,8 @@ public:
 private:
     Ref<Font> fontFor(const CharProps& props)
     {
-        QString name = props.font >= 0 && props.font < _fonts.size() ? _fonts.at(props.font) : QString();
-        const double size = props.halfPoints / 2.0;
-        if (name.isEmpty())
-            name = Font::userFontOfSize(size)->familyName();
-        const std::uint32_t traits
-            = (props.bold ? std::uint32_t(BoldFontMask) : 0u) | (props.italic ? std::uint32_t(ItalicFontMask) : 0u);
-        Ref<Font> font = FontManager::sharedFontManager().fontWithFamily(name, traits, props.bold ? 9 : 5, size);
-        if (!font || font->isBold() != props.bold || font->isItalic() != props.italic) {
-            // A family this machine lacks, or lacks the face of, keeps its name and the face asked.
-            QStringList face;
-            if (props.bold)
-                face << QStringLiteral("Bold");
-            if (props.italic)
-                face << QStringLiteral("Italic");
-            font = Font::fontWithFamilyFace(name, face.isEmpty() ? QStringLiteral("Regular") : face.join(u' '), size);
-        }
-        return font;
+        const QString name = props.font >= 0 && props.font < _fonts.size() ? _fonts.at(props.font) : QString();
+        return wordFont(name, props.bold, props.italic, props.halfPoints / 2.0);
     }
 
     static Ref<Color> colorOf(QRgb rgb)
@@ -705,7 +691,29 @@ private:
     std::map<const PropertyRun*, Ref<ParagraphStyle>> _paragraphCache;
 };
 
-// The address of a HYPERLINK field instruction; empty for other fields.
+
+} // namespace
+
+// ---- Shared with the reader of Office Open XML ----
+
+Ref<Font> wordFont(QString family, bool bold, bool italic, double size)
+{
+    if (family.isEmpty())
+        family = Font::userFontOfSize(size)->familyName();
+    const std::uint32_t traits = (bold ? std::uint32_t(BoldFontMask) : 0u) | (italic ? std::uint32_t(ItalicFontMask) : 0u);
+    Ref<Font> font = FontManager::sharedFontManager().fontWithFamily(family, traits, bold ? 9 : 5, size);
+    if (!font || font->isBold() != bold || font->isItalic() != italic) {
+        // A family this machine lacks, or lacks the face of, keeps its name and the face asked.
+        QStringList face;
+        if (bold)
+            face << QStringLiteral("Bold");
+        if (italic)
+            face << QStringLiteral("Italic");
+        font = Font::fontWithFamilyFace(family, face.isEmpty() ? QStringLiteral("Regular") : face.join(u' '), size);
+    }
+    return font;
+}
+
 QString linkOfFieldInstruction(const QString& instruction)
 {
     const QString trimmed = instruction.trimmed();
@@ -718,8 +726,6 @@ QString linkOfFieldInstruction(const QString& instruction)
     const QStringList words = trimmed.split(u' ', Qt::SkipEmptyParts);
     return words.size() > 1 ? words.last() : QString();
 }
-
-} // namespace
 
 Ref<AttributedString> attributedStringWithWordDocument(
     const QByteArray& data, Ref<Dictionary>* documentAttributes, QString* error)

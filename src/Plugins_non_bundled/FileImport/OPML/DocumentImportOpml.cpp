@@ -113,6 +113,9 @@ Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
                 QString previousColumn = ColumnOutline;
                 for (const QXmlStreamAttribute& attribute : reader.attributes()) {
                     const QString attributeName = attribute.qualifiedName().toString();
+                    // The reader leaves namespaces to us, so their declarations come as attributes.
+                    if (attributeName == u"xmlns" || attributeName.startsWith(u"xmlns:"))
+                        continue;
                     const QString value = attribute.value().toString();
                     if (attributeName == u"text") {
                         setObject(text(value), KeyValue, FieldText, item);
