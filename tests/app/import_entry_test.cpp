@@ -555,9 +555,9 @@ TEST_F(ImportEntryTest, ActaAndMoreOutlinesFromTheImportMenuBecomeDocumentsAndBr
         << problems[1].toStdString();
 }
 
-// A ".docx" chosen in the Word document import's panel, which offers such files, opens with its
-// paragraph indents as the outline; one whose zip is cut short is told as damaged and opens
-// nothing beside what is open.
+// A ".doc" that holds an Office Open XML document, chosen in the Word document import's panel,
+// opens with its paragraph indents as the outline; one whose zip is cut short is told as damaged
+// and opens nothing beside what is open.
 TEST_F(ImportEntryTest, OfficeOpenXmlDocumentsImportThroughTheWordItem)
 {
     DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
@@ -569,7 +569,7 @@ TEST_F(ImportEntryTest, OfficeOpenXmlDocumentsImportThroughTheWordItem)
     parts.body = docxParagraph("Goals") + docxParagraph("Ship", "<w:ind w:left=\"720\"/>")
         + docxParagraph("Rest", "<w:ind w:left=\"720\"/>") + docxParagraph("Later");
     const QByteArray docx = makeDocx(parts);
-    const QString goals = file(QStringLiteral("Goals.docx"), docx);
+    const QString goals = file(QStringLiteral("Goals.doc"), docx);
     QString offered;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -580,7 +580,7 @@ TEST_F(ImportEntryTest, OfficeOpenXmlDocumentsImportThroughTheWordItem)
     });
     problems.clear();
     item->trigger();
-    EXPECT_TRUE(offered.contains(QStringLiteral("*.docx"))) << offered.toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("*.doc"))) << offered.toStdString();
     ASSERT_EQ(controller->documents().size(), 2u);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     DocumentWindow* imported = controller->documents()[0] == existing ? controller->documents()[1] : controller->documents()[0];
@@ -589,12 +589,12 @@ TEST_F(ImportEntryTest, OfficeOpenXmlDocumentsImportThroughTheWordItem)
     EXPECT_EQ(shownTexts(imported),
         (QStringList {QStringLiteral("Goals"), QStringLiteral("Ship"), QStringLiteral("Rest"), QStringLiteral("Later")}));
 
-    const QStringList cut = {file(QStringLiteral("Cut.docx"), docx.left(docx.size() - 40))};
+    const QStringList cut = {file(QStringLiteral("Cut.doc"), docx.left(docx.size() - 40))};
     delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return cut; });
     item->trigger();
     EXPECT_EQ(controller->documents().size(), 2u);
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains(QStringLiteral("Cut.docx")) && problems[0].contains(QStringLiteral("damaged")))
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("Cut.doc")) && problems[0].contains(QStringLiteral("damaged")))
         << problems[0].toStdString();
     EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
 }
