@@ -13,6 +13,7 @@
 #include "model/Document.h"
 #include "model/FieldBackgrounds.h"
 #include "model/LabelingReads.h"
+#include "model/LabelReading.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -1149,7 +1150,8 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
         if (originLevel == 0)
             --n;
         cell.tabs = std::max(0, n);
-        const Value labelValue = item->objectForKey(KeyValue, FieldLabel);
+        // A handle still to be made is made for the copy alone: the item keeps it to be made.
+        const Value labelValue = labelLeavingPending(*item);
         const QString label = plainText(labelValue);
         cell.shown = item->attributedStringForIdentifier(FieldText);
         cell.note = item->attributedStringForIdentifier(FieldComment);

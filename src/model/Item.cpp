@@ -600,6 +600,23 @@ void setLabelPreparer(LabelPreparer preparer)
     labelPreparer = preparer;
 }
 
+namespace {
+PendingLabelReader pendingLabelReader = nullptr;
+} // namespace
+
+void setPendingLabelReader(PendingLabelReader reader)
+{
+    pendingLabelReader = reader;
+}
+
+Value labelLeavingPending(const Item& item)
+{
+    Value label;
+    if (pendingLabelReader && pendingLabelReader(&item, label))
+        return label;
+    return item.objectForKey(KeyValue, FieldLabel);
+}
+
 Value Item::objectForKey(const QString& key, const QString& field) const
 {
     if (labelPreparer && field.size() == FieldLabel.size() && field == FieldLabel)

@@ -57,21 +57,25 @@ Ref<Color> labelColor(int number)
 
 // A handle label as it is stored: every item whose handle has the same character, size and
 // colour gets a copy of one label made and prepared for archiving once (the copies share its
-// runs' immutable dictionaries), instead of measuring fonts for each of a million items.
-Ref<AttributedString> handleLabel(const QString& title, float handleSize, const Ref<Color>& color)
+// runs' immutable dictionaries), instead of measuring fonts for each of a million items. A reader
+// that keeps nothing of the label gets a copy of that label as reading it would leave it (its
+// saved font restored), restored once.
+struct PreparedHandleLabel {
+    QString title;
+    float handleSize;
+    Ref<Color> color;
+    Ref<AttributedString> label;
+    Ref<AttributedString> restored; // made when first asked for
+};
+
+PreparedHandleLabel& preparedHandleLabel(const QString& title, float handleSize, const Ref<Color>& color)
 {
-    struct Prepared {
-        QString title;
-        float handleSize;
-        Ref<Color> color;
-        Ref<AttributedString> label;
-    };
     // Per thread: the prepared labels are mutable strings, never shared across threads.
-    thread_local std::vector<Prepared> prepared;
-    for (const Prepared& entry : prepared)
+    thread_local std::vector<PreparedHandleLabel> prepared;
+    for (PreparedHandleLabel& entry : prepared)
         if (entry.handleSize == handleSize && entry.title == title
             && (entry.color == color || (entry.color && color && entry.color->isEqual(*color))))
-            return entry.label->mutableCopy();
+            return entry;
     Ref<ParagraphStyle> paragraph = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
     paragraph->setAlignment(TextAlignment::Center);
     Ref<Dictionary> attributes = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(handleSize)},
@@ -80,8 +84,23 @@ Ref<AttributedString> handleLabel(const QString& title, float handleSize, const 
     model_services::prepareValueForArchiving(Value(label));
     if (prepared.size() >= 64)
         prepared.clear();
-    prepared.push_back({title, handleSize, color, label});
-    return label->mutableCopy();
+    prepared.push_back({title, handleSize, color, label, nullptr});
+    return prepared.back();
+}
+
+Ref<AttributedString> handleLabel(const QString& title, float handleSize, const Ref<Color>& color)
+{
+    return preparedHandleLabel(title, handleSize, color).label->mutableCopy();
+}
+
+Ref<AttributedString> restoredHandleLabel(const QString& title, float handleSize, const Ref<Color>& color)
+{
+    PreparedHandleLabel& entry = preparedHandleLabel(title, handleSize, color);
+    if (!entry.restored) {
+        entry.restored = entry.label->mutableCopy();
+        model_services::restoreValueAfterArchiving(Value(entry.restored));
+    }
+    return entry.restored->mutableCopy();
 }
 
 const std::array<QString, 4>& handleTitleKeys()
@@ -278,20 +297,35 @@ void StyledItem::setLabelingStyleWithDict(const Ref<Dictionary>& labeling)
     _numberingSystem = labeling->integerForKey(QStringLiteral("system"));
 }
 
+namespace {
+
+// The size of the item's handle, read once per compiled stylesheet inside a LabelingReadsScope.
+float handleSizeOfItem(const StyledItem& item, LabelingReadsScope* reads)
+{
+    if (!reads)
+        return handleSizeOf(item.stylesheetArrayCache());
+    LabelingReadsScope::StylesheetReads& stylesheet = reads->readsOf(item.stylesheetArrayCache());
+    if (!stylesheet.handleSizeRead) {
+        stylesheet.handleSize = handleSizeOf(stylesheet.cache);
+        stylesheet.handleSizeRead = true;
+    }
+    return stylesheet.handleSize;
+}
+
+// Which of handleTitleKeys the item's handle shows.
+int handleTitleKeyOf(const StyledItem& item)
+{
+    if (!item.child())
+        return item.isAttributeItem() ? 0 : 1;
+    return item.boolForKey(KeyExpand, FieldItem) ? 2 : 3;
+}
+
+} // namespace
+
 void StyledItem::updateHandleLabel()
 {
     LabelingReadsScope* const reads = LabelingReadsScope::active();
-    float handleSize = 16.0f;
-    if (reads) {
-        LabelingReadsScope::StylesheetReads& stylesheet = reads->readsOf(stylesheetArrayCache());
-        if (!stylesheet.handleSizeRead) {
-            stylesheet.handleSize = handleSizeOf(stylesheet.cache);
-            stylesheet.handleSizeRead = true;
-        }
-        handleSize = stylesheet.handleSize;
-    } else {
-        handleSize = handleSizeOf(stylesheetArrayCache());
-    }
+    const float handleSize = handleSizeOfItem(*this, reads);
     const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
     LabelingMemo& labeling = memo();
     // A label drawn since as a number or as none replaced the handle's title and value: the
@@ -302,12 +336,7 @@ void StyledItem::updateHandleLabel()
         labeling._prevHandleSize = handleSize;
         labeling._prevHandleLabel = colorLabel;
         labeling._prevChild = child();
-        // Indices into handleTitleKeys.
-        int key = 0;
-        if (!child())
-            key = isAttributeItem() ? 0 : 1;
-        else
-            key = boolForKey(KeyExpand, FieldItem) ? 2 : 3;
+        const int key = handleTitleKeyOf(*this);
         labeling._headingTitle = reads ? reads->handleTitle(key) : handleTitleOfDefaults(key);
         // Already prepared for archiving, as setObject would leave it.
         setObjectDirectly(handleLabel(labeling._headingTitle, handleSize,
@@ -316,6 +345,16 @@ void StyledItem::updateHandleLabel()
         _needToLayout = true;
     }
     labeling._savedHeadingMode = labeling._prevHeadingMode = labeling._prevNumberingSystem = HandleLabelType;
+}
+
+Ref<AttributedString> StyledItem::handleLabelAsRead() const
+{
+    LabelingReadsScope* const reads = LabelingReadsScope::active();
+    const float handleSize = handleSizeOfItem(*this, reads);
+    const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
+    const int key = handleTitleKeyOf(*this);
+    return restoredHandleLabel(reads ? reads->handleTitle(key) : handleTitleOfDefaults(key), handleSize,
+        reads ? reads->labelColor(colorLabel) : labelColor(colorLabel));
 }
 
 void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)

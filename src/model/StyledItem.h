@@ -10,6 +10,7 @@
 
 namespace ziv {
 
+class AttributedString;
 class Columns;
 
 namespace family_lists {
@@ -152,6 +153,9 @@ public:
     // The number an item whose label is a handle or none passes on, set ahead of its labelling
     // (which leaves the same), so the siblings below continue from it.
     void passOnHeadingNumber(int number) { _headingNumber = number; }
+    // The handle label labelling would store in the item, as a read of it would find it (its
+    // saved font restored), made for a reader without being stored.
+    Ref<AttributedString> handleLabelAsRead() const;
 
 protected:
     // The stored parent, else the parent; for an attribute item, its owner's stored parent.

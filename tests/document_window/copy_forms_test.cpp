@@ -20,6 +20,7 @@
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/values/Archiver.h"
+#include "toolbox/Utilities.h"
 
 #include <QTemporaryDir>
 
@@ -319,6 +320,72 @@ TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
             }
         }
     }
+}
+
+
+// A copy writes the handles of rows whose handles are still to be made (rows of a family
+// expanded for the first time, below the screen) into its texts as labelling would make them, and
+// leaves them to be made: the rows' stored labels are as they were, the texts those of the
+// item-by-item route, whose reads make every label. Rows of a family with children and of a
+// collapsed one have handles of other characters.
+TEST(CopyForms, HandlesStillToBeMadeAreCopiedAndLeftToBeMade)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    QTemporaryDir dir;
+    std::vector<std::pair<QString, int>> rows {{"top", 1}, {"late", 1}};
+    for (int i = 1; i <= 300; ++i) {
+        rows.emplace_back(QStringLiteral("r%1").arg(i), 2);
+        if (i % 50 == 0)
+            rows.emplace_back(QStringLiteral("r%1 child").arg(i), 3);
+    }
+    const QString path = writeTree(dir.path(), rows, {QStringLiteral("late"), QStringLiteral("r100")});
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow fast(path);
+    OpenWindow itemByItem(path);
+    ASSERT_TRUE(fast.opened && itemByItem.opened);
+    std::vector<ControllerItem*> selected;
+    for (OpenWindow* open : {&fast, &itemByItem}) {
+        DocumentWindow& window = showActive(*open);
+        expand(window, {QStringLiteral("late")});
+        Ref<Array> selection = Array::create();
+        for (OutlineItem* row = itemNamed(window, QStringLiteral("late"))->child(); row; row = row->lower())
+            selection->addObject(static_cast<ControllerItem*>(row)->pointerDictionaryWithField(FieldItem));
+        window.documentController().setSelectedObjectsWithUndo(selection);
+    }
+    for (OutlineItem* row = itemNamed(*fast.window, QStringLiteral("late"))->child(); row; row = row->lower())
+        selected.push_back(static_cast<ControllerItem*>(row));
+    std::vector<Value> storedBefore;
+    for (ControllerItem* row : selected)
+        storedBefore.push_back(row->objectForKeyDirectly(KeyValue, FieldLabel));
+
+    ControllerDocument& controller = fast.window->documentController();
+    controller.doCopy();
+    Pasteboard* copied = controller.generalPasteboard();
+    ASSERT_NE(copied, nullptr);
+
+    // The last rows lie below the screen: their handles were still to be made, and still are.
+    int leftToBeMade = 0;
+    for (size_t i = 0; i < selected.size(); ++i)
+        if (selected[i]->objectForKeyDirectly(KeyValue, FieldLabel).isIdenticalTo(storedBefore[i]))
+            ++leftToBeMade;
+    EXPECT_GT(leftToBeMade, 200);
+
+    ControllerDocument& reference = itemByItem.window->documentController();
+    ControllerDocument::CopiedTexts texts
+        = reference.copyTextsOfSelectedFields(reference.selectedItemsIncludingItemAtCursor());
+    ASSERT_TRUE(texts.written);
+    MemoryPasteboard expected;
+    promiseTextsToPasteboard(expected, texts.plain, texts.rich);
+    const QString plain = copied->stringForType(StringPboardType);
+    EXPECT_EQ(plain, texts.plain);
+    EXPECT_TRUE(plain.startsWith(QString(QChar(0x2022)) + QStringLiteral("r1\n")));
+    for (const QString& type : {RTFPboardType, RTFDPboardType})
+        EXPECT_EQ(copied->dataForType(type), expected.dataForType(type)) << type.toStdString();
+    // Their labels, read now, are made as the copy wrote them (the last row's, of a family).
+    const QString label = plainTextOfValue(selected.back()->objectForKey(KeyValue, FieldLabel));
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_TRUE(plain.contains(QLatin1Char('\n') + label + QStringLiteral("r300\n")));
 }
 
 } // namespace

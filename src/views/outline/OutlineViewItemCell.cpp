@@ -57,6 +57,16 @@ void readMargin(const Dictionary* formats, const QString& format, float fallback
     }
 }
 
+
+// The value of the item's list-style rule, read once per compiled stylesheet inside a
+// LabelingReadsScope.
+Value listRuleValueOf(const StyledItem& item)
+{
+    if (LabelingReadsScope* const reads = LabelingReadsScope::active())
+        return reads->readsOf(item.stylesheetArrayCache()).ruleValue;
+    return item.listStyleRuleValue();
+}
+
 } // namespace
 
 // --- the host's defaults
@@ -774,19 +784,42 @@ void OutlineViewItemCell::invalidateAllLabels()
     // Any reader of a label (copy, palettes, exports) gets it current, on the main thread:
     // workers read copies, whose labels came with them.
     static const bool readersPrepared = [] {
-        setLabelPreparer([](const Item* item) {
-            static bool labelling = false;
+        static bool labelling = false;
+        // The row of a read made on the main thread, outside another's labelling; else null.
+        static const auto readRow = [](const Item* item) -> const OutlineItem* {
             const QCoreApplication* application = QCoreApplication::instance();
             if (labelling || !application || QThread::currentThread() != application->thread())
-                return;
-            labelling = true;
+                return nullptr;
             // Nearly every reader asks of a document's row: its type is told at once, where
             // a cast down from the base walks the whole chain of classes for each row.
-            const OutlineItem* outlineItem = typeid(*item) == typeid(OutlineViewItem)
-                ? static_cast<const OutlineViewItem*>(item)
-                : dynamic_cast<const OutlineItem*>(item);
+            return typeid(*item) == typeid(OutlineViewItem) ? static_cast<const OutlineViewItem*>(item)
+                                                             : dynamic_cast<const OutlineItem*>(item);
+        };
+        setLabelPreparer([](const Item* item) {
+            const OutlineItem* outlineItem = readRow(item);
+            if (!outlineItem)
+                return;
+            labelling = true;
             ensureLabelsOf(outlineItem);
             labelling = false;
+        });
+        // A copy of 100,000 rows never shown made and stored every row's handle, and restored
+        // its saved font, only to write its characters into the copied texts.
+        setPendingLabelReader([](const Item* item, Value& label) {
+            const OutlineItem* outlineItem = readRow(item);
+            if (!outlineItem)
+                return false;
+            labelling = true;
+            // The labels above it, and its family's, are made as for any read.
+            ensureLabelsOf(outlineItem, false);
+            labelling = false;
+            const OutlineViewItemCell* cell = existingCellOf(outlineItem);
+            const StyledItem* styled = const_cast<OutlineItem*>(outlineItem)->asStyledItem();
+            if (!cell || !cell->_ownLabelPending || !styled
+                || styled->labelOutcomeWithRuleValue(listRuleValueOf(*styled)) != StyledItem::LabelOutcome::Handle)
+                return false;
+            label = Value(styled->handleLabelAsRead());
+            return true;
         });
         return true;
     }();
@@ -887,18 +920,13 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         // labelling does: the handle itself is made when the row is laid out or its label read.
         // Making it for each of 100,000 rows restored, most never shown, was a tenth of the undo.
         auto* styled = _theItem->asStyledItem();
-        const auto ruleValueOf = [](const StyledItem& item) {
-            if (LabelingReadsScope* const reads = LabelingReadsScope::active())
-                return reads->readsOf(item.stylesheetArrayCache()).ruleValue;
-            return item.listStyleRuleValue();
-        };
         // Not a row whose children are shown: its own label made later would leave the labels
         // its family was given ahead of its rows' layout stale again.
         const bool handleMayBeDue = !_theItem->attribute()
             && ((label_refresh::HandlesLeftDue::current() && !_theItem->entersChildren(true))
                 || (label_refresh::MadeLabelKept::current() && !_theItem->child()));
         if (label_refresh::dueHandlesRoute() && handleMayBeDue && styled
-            && styled->labelOutcomeWithRuleValue(ruleValueOf(*styled)) == StyledItem::LabelOutcome::Handle) {
+            && styled->labelOutcomeWithRuleValue(listRuleValueOf(*styled)) == StyledItem::LabelOutcome::Handle) {
             takeLabelFrameAhead(true);
             styled->passOnHeadingNumber(number);
             parent->updateMaxLabelWidth(float(_labelFrame.width()));
