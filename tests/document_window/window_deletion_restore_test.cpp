@@ -832,3 +832,44 @@ TEST(DeletionRestoreRoutes, SelectionsPutBackAfterTheirItemsEndAsPuttingThemBack
 
 } // namespace
 } // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+// Large deletions, undone twice: each undo ends with the items, rows, labels and frames the
+// outline had before the deletion, whether the rows brought back run on as one family's
+// siblings (walked well past the rows the walk loads ahead), are broken by rows that stayed, or
+// bring their children with them.
+TEST(DeletionRestoreRoutes, LargeUndoneDeletionsEndAsTheOutlineWasBefore)
+{
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path(), 400);
+    ASSERT_FALSE(path.isEmpty());
+    const auto rowsWhere = [](const std::function<bool(int)>& deleted) {
+        QStringList names;
+        for (int i = 1; i <= 400; ++i)
+            if (deleted(i))
+                names.append(QStringLiteral("r%1").arg(i));
+        return names;
+    };
+    const struct {
+        const char* name;
+        QStringList deleted;
+    } cases[] = {
+        {"every top family", {"a", "b", "shut", "c", "d"}},
+        {"a long run of siblings with their children", rowsWhere([](int i) { return i >= 20 && i <= 380; })},
+        {"runs broken by every fifth row", rowsWhere([](int i) { return i % 5 != 0; }) + QStringList {"a1", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DeletionSeen> seen = deletionHistory(path, true, [](bool) { }, c.deleted);
+        ASSERT_EQ(seen.size(), 6u);
+        EXPECT_LT(seen[1].order.size(), seen[0].order.size());
+        expectSame(seen[2], seen[0], QStringLiteral("first undo"));
+        expectSame(seen[4], seen[0], QStringLiteral("second undo"));
+        expectSame(seen[3], seen[1], QStringLiteral("first redo"));
+    }
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
