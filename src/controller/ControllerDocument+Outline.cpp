@@ -266,6 +266,41 @@ void ControllerDocument::setCheckedForUndoWithPointers(const Ref<Array>& entries
     }
 }
 
+namespace {
+
+// How far ahead of a walk over many rows their entries in the sets of the walk are loaded: the
+// sets of 100,000 rows lie far beyond the cache, and each row missed it in each of them.
+constexpr size_t RowsAhead = 16;
+
+// A sibling some rows below the one a walk down a chain of siblings is at. It goes two siblings
+// for each of the walk's until it is RowsAhead ahead, so that the short walks of a change
+// scattered over many families read few siblings they never reach.
+class SiblingsAhead {
+public:
+    explicit SiblingsAhead(OutlineItem* first)
+        : _at(first)
+    {
+    }
+    // Called once for each row of the walk, in order: the sibling RowsAhead below the row (null
+    // until it is that far ahead, and once the chain ends).
+    OutlineItem* step()
+    {
+        const size_t wanted = _steps++ + RowsAhead;
+        for (int move = 0; move < 2 && _at && _moved < wanted; ++move) {
+            _at = _at->lower();
+            ++_moved;
+        }
+        return _moved == wanted ? _at : nullptr;
+    }
+
+private:
+    OutlineItem* _at;
+    size_t _steps = 0;
+    size_t _moved = 0;
+};
+
+} // namespace
+
 bool ControllerDocument::updateLayoutForChangedItems(const std::vector<ControllerItem*>& items)
 {
     if (items.empty())
@@ -314,15 +349,28 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         } else {
             PointerSet handled(items.size());
             listed.reserve(items.size());
-            for (ControllerItem* item : items)
-                listed.insert(item);
-            for (ControllerItem* item : topmost) {
+            for (size_t i = 0, n = items.size(); i < n; ++i) {
+                if (i + RowsAhead < n)
+                    listed.prefetch(items[i + RowsAhead]);
+                listed.insert(items[i]);
+            }
+            for (size_t t = 0, n = topmost.size(); t < n; ++t) {
+                if (t + RowsAhead < n)
+                    handled.prefetch(topmost[t + RowsAhead]);
+                ControllerItem* const item = topmost[t];
+                if (handled.contains(item))
+                    continue;
                 OutlineItem* parent = item->parentStored();
                 const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
                 bool numberKept = false;
+                SiblingsAhead ahead(item);
                 for (OutlineItem* sibling = item; sibling; sibling = sibling->lower()) {
                     if (handled.contains(sibling))
                         break;
+                    if (OutlineItem* coming = ahead.step()) {
+                        handled.prefetch(coming);
+                        listed.prefetch(coming);
+                    }
                     // A sibling is numbered from the one above it. Past an unchanged item whose
                     // number stayed, the numbers below are those they were given last time: an item
                     // that came, went or moved is on the list, with its neighbours or its parent.
@@ -354,8 +402,14 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         if (parent->child()) {
             float widestLabel = 0.0f;
             float widestCheckbox = 0.0f;
+            SiblingsAhead ahead(parent->child());
             for (OutlineItem* child = parent->child(); child; child = child->lower()) {
                 auto* childItem = static_cast<ControllerItem*>(child);
+                if (OutlineItem* coming = ahead.step()) {
+                    if (!stale && !wholeOutline)
+                        listed.prefetch(coming);
+                    layout->prefetchRow(static_cast<ControllerItem*>(coming));
+                }
                 widestLabel = std::max(widestLabel, float(layout->labelFrame(childItem).width()));
                 widestCheckbox = std::max(widestCheckbox, float(layout->checkboxFrame(childItem).width()));
                 if (!stale && !wholeOutline && !listed.contains(child))

@@ -284,7 +284,27 @@ struct GivenItemsMade {
     // What placing each item made ahead reads of it, read beside making it: whether it is
     // bookmarked. A byte each, not bits, so that the makers write apart.
     std::vector<char> bookmarked;
+    // Each item's id, read beside making it (0 where none was made): the placing walk loads the
+    // register's slot for an id some items ahead, where checking the id and registering the
+    // item each missed the cache for every one of 100,000 items an undone deletion brings back.
+    std::vector<std::uint64_t> ids;
     size_t next = 0;
+
+    // Loads the register's slot of the item made ahead `distance` items further on, and that
+    // item itself half as far on: it was made on another core, and placing it reads and links it.
+    void prefetchRegistration(const Outline& register_, size_t distance) const
+    {
+        const size_t ahead = next + distance;
+        if (ahead < ids.size() && ids[ahead])
+            if (const void* slot = register_.registrationSlotOf(ids[ahead]))
+                __builtin_prefetch(slot);
+        const size_t near = next + distance / 2;
+        if (near < items.size() && items[near]) {
+            const char* const bytes = reinterpret_cast<const char*>(items[near].get());
+            for (size_t at = 0; at < sizeof(ControllerItem); at += 64)
+                __builtin_prefetch(bytes + at, 1);
+        }
+    }
 
     // Whether the item for `given` was made ahead (null when its data could not be made flat);
     // `given` must be the next data in order, or the rest are made as they come. `bookmark` is
@@ -361,6 +381,7 @@ void makeGivenItemsAlongside(Document* document, const Ref<Array>& nodes, GivenI
     }
     made.items.resize(n);
     made.bookmarked.assign(n, 0);
+    made.ids.assign(n, 0);
     const bool readAlongside = structureGivenItemsReadAlongside;
     // A few long runs: the items share counted objects (compiled stylesheets, texts), and more
     // threads counting them at once spend more on the counts than they save.
@@ -376,6 +397,8 @@ void makeGivenItemsAlongside(Document* document, const Ref<Array>& nodes, GivenI
             // Only the item's own entries are read: no one else holds it yet.
             if (readAlongside && made.items[i])
                 made.bookmarked[i] = made.items[i]->boolForKey(KeyBookmark, FieldItem) ? 1 : 0;
+            if (made.items[i])
+                made.ids[i] = made.items[i]->uniqueIdValue();
         }
     });
 }
@@ -1528,20 +1551,25 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             continue;
         }
         Frame& frame = frames.back();
-        Ref<Dictionary> node = frame.nodes->objectAtIndex(frame.index++).toDictionary();
-        Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
-        if (!data)
+        // The node and its data are read in place, held by the frame's nodes: a handle taken of
+        // each (two atomic counts on memory the cores that made the items ahead last wrote) cost
+        // more than reading them. The data is held only where an item is made from it here.
+        const Dictionary* const node = heldDictionary(frame.nodes->objectAtIndex(frame.index++));
+        const Dictionary* const nodeData = node ? dictionaryIn(*node, CopyNodeData) : nullptr;
+        if (!nodeData)
             continue;
         const bool copying = (updateID || !makeClone) && !nodesOwned;
         Ref<ControllerItem> item;
         // An item made ahead from this data was made flat: its data had no clone original (left
         // out before it was made), no clone list and an id. Only the id is checked again here.
         bool bookmarkedAhead = false;
+        madeAhead.prefetchRegistration(register_, 16);
         const bool triedAhead
-            = nodesOwned && structureMadeItemsFlat && madeAhead.take(data.get(), item, bookmarkedAhead);
+            = nodesOwned && structureMadeItemsFlat && madeAhead.take(nodeData, item, bookmarkedAhead);
         // Copied items made ahead were made flat where they could be; the others are copied whole.
         const bool copiedAhead
-            = copying && structureMadeItemsFlat && madeAhead.take(data.get(), item, bookmarkedAhead);
+            = copying && structureMadeItemsFlat && madeAhead.take(nodeData, item, bookmarkedAhead);
+        Ref<Dictionary> data = item ? Ref<Dictionary>() : Ref<Dictionary>(const_cast<Dictionary*>(nodeData));
         // Read beside making it, on the quick route, for an item made ahead.
         const bool bookmarkKnown = (triedAhead && item && structureGivenItemsReadAlongside) || (copiedAhead && item);
         if (triedAhead || (copiedAhead && item)) {
@@ -1653,13 +1681,15 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             addToBookmarksListWith(item.get());
         frame.parent = frame.upper = frame.attributeParent = nullptr;
         frame.sibling = item.get();
-        const Ref<Array> children = node->arrayForKey(CopyNodeChild);
-        const Ref<Array> attributes = node->arrayForKey(CopyNodeAttributes);
-        // Pushed last, taken first: attribute items are made before children.
+        const Array* const children = arrayIn(*node, CopyNodeChild);
+        const Array* const attributes = arrayIn(*node, CopyNodeAttributes);
+        // Pushed last, taken first: attribute items are made before children. (The push may move
+        // `frame`, which is not read after it.)
         if (children && !children->isEmpty())
-            frames.push_back({children, 0, item.get(), nullptr, nullptr, nullptr, false});
+            frames.push_back({Ref<Array>(const_cast<Array*>(children)), 0, item.get(), nullptr, nullptr, nullptr, false});
         if (attributes && !attributes->isEmpty())
-            frames.push_back({attributes, 0, nullptr, nullptr, nullptr, item.get(), false});
+            frames.push_back(
+                {Ref<Array>(const_cast<Array*>(attributes)), 0, nullptr, nullptr, nullptr, item.get(), false});
     }
 }
 

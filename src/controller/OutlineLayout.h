@@ -109,6 +109,9 @@ public:
         (void)item;
         return true;
     }
+    // Loads what reading the row's frames and widths reads, for a walk over many rows that will
+    // read them a few rows on.
+    virtual void prefetchRow(ControllerItem* item) const { (void)item; }
     void updateMaxLabelWidth(ControllerItem* item, float width)
     {
         if (width > maxLabelWidth(item))

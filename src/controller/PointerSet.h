@@ -108,6 +108,14 @@ public:
     size_t size() const { return _size + (_hasNull ? 1 : 0); }
     bool empty() const { return size() == 0; }
 
+    // Loads the slot where looking the address up starts: a walk over 100,000 rows checks each
+    // against a set far larger than the cache, and asks for the slots some rows ahead.
+    void prefetch(const void* pointer) const
+    {
+        if (pointer && !_slots.empty())
+            __builtin_prefetch(&_slots[pointer_table::home(pointer, _mask)]);
+    }
+
 private:
     void rehash(size_t capacity)
     {

@@ -130,10 +130,12 @@ void installWindowItemCells(std::function<OutlineCellHost*(OutlineViewItemOwner*
     };
     auto previous = OutlineViewItemCell::cellLookup();
     OutlineViewItemCell::cellLookup() = [previous](const OutlineItem* item) -> OutlineViewItemCell* {
-        if (auto* viewItem = dynamic_cast<const OutlineViewItem*>(item)) {
+        // Told by the item's own answer: a cast down the chain of classes cost each of the
+        // 100,000 rows an undone deletion brings back a walk of it.
+        if (OutlineViewItem* viewItem = item ? const_cast<OutlineItem*>(item)->asOutlineViewItem() : nullptr) {
             const int mode = viewItem->document() ? viewItem->document()->viewMode() : 0;
             // Made on first need (rows shown, printed, exported, found...).
-            return outlineCellIn(const_cast<OutlineViewItem*>(viewItem)->ensureViewCell(mode));
+            return outlineCellIn(viewItem->ensureViewCell(mode));
         }
         return previous ? previous(item) : nullptr;
     };

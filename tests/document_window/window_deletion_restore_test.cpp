@@ -832,3 +832,61 @@ TEST(DeletionRestoreRoutes, SelectionsPutBackAfterTheirItemsEndAsPuttingThemBack
 
 } // namespace
 } // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+// What an undo puts back of the outline before a deletion: its items, their order and labels,
+// and the rows shown. Not the frames: rows brought back out of view keep an estimated height
+// until they come into view, where the opening had laid every row out. Of the fields, the texts
+// and notes: the row the text cursor went to after the deletion holds an empty note field since.
+// Nor the label of the top item, which is no row here (the root hidden) and keeps the dot it took
+// when it lost its last child.
+DeletionSeen putBackIn(DocumentWindow& window)
+{
+    DeletionSeen seen = deletionSeenIn(window);
+    for (auto& [name, row] : seen.rows) {
+        row.frame.clear();
+        row.fields = row.fields.section(QStringLiteral(" | "), 1);
+    }
+    seen.rows[QStringLiteral("top")].label.clear();
+    return seen;
+}
+
+// Large deletions, undone twice: each undo ends with the items, rows and labels the outline had
+// before the deletion, whether the rows brought back run on as one family's siblings (walked
+// well past the rows the walk loads ahead), are broken by rows that stayed, or bring their
+// children with them.
+TEST(DeletionRestoreRoutes, LargeUndoneDeletionsEndAsTheOutlineWasBefore)
+{
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path(), 400);
+    ASSERT_FALSE(path.isEmpty());
+    const auto rowsWhere = [](const std::function<bool(int)>& deleted) {
+        QStringList names;
+        for (int i = 1; i <= 400; ++i)
+            if (deleted(i))
+                names.append(QStringLiteral("r%1").arg(i));
+        return names;
+    };
+    const struct {
+        const char* name;
+        QStringList deleted;
+    } cases[] = {
+        {"every top family", {"a", "b", "shut", "c", "d"}},
+        {"a long run of siblings with their children", rowsWhere([](int i) { return i >= 20 && i <= 380; })},
+        {"runs broken by every fifth row", rowsWhere([](int i) { return i % 5 != 0; }) + QStringList {"a1", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DeletionSeen> seen = deletionSteps(path, true, [](bool) { }, c.deleted, putBackIn);
+        ASSERT_EQ(seen.size(), 6u);
+        EXPECT_LT(seen[1].order.size(), seen[0].order.size());
+        expectSame(seen[2], seen[0], QStringLiteral("first undo"));
+        expectSame(seen[4], seen[0], QStringLiteral("second undo"));
+        expectSame(seen[3], seen[1], QStringLiteral("first redo"));
+    }
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore

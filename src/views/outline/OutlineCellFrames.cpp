@@ -134,6 +134,13 @@ bool OutlineCellFrames::laidOutWithItsFamily(ControllerItem* item) const
     return !cell || cell->laidOutWithItsFamily();
 }
 
+void OutlineCellFrames::prefetchRow(ControllerItem* item) const
+{
+    // Only a cell already made: making one here would be no prefetch.
+    if (const OutlineViewItemCell* cell = item ? item->outlineViewCell() : nullptr)
+        cell->prefetchFamilyWidths();
+}
+
 void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     ControllerItem* item, int number, const QString& prefix, bool)
 {

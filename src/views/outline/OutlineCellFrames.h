@@ -36,6 +36,7 @@ public:
     float maxCheckboxWidthForAttributes(ControllerItem* item) const override;
     void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) override;
     bool laidOutWithItsFamily(ControllerItem* item) const override;
+    void prefetchRow(ControllerItem* item) const override;
     // The walk over the item's subtree (the caller walks the siblings).
     void recursiveUpdateLabelSizeWithNumber(
         ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly) override;

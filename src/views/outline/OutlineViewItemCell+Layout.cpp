@@ -173,8 +173,9 @@ void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
     _labelFrameNoBias = f.label;
     _textFrameNoBias = f.text;
     _commentFrameNoBias = f.comment;
-    const float minWidth = float(std::max(_textFrameNoBias.x() + 1.5 * fontSizeOfField(FieldText),
-        _commentFrameNoBias.x() + 1.5 * fontSizeOfField(FieldComment)));
+    const auto [textSize, commentSize] = textAndCommentFontSizes();
+    const float minWidth
+        = float(std::max(_textFrameNoBias.x() + 1.5 * textSize, _commentFrameNoBias.x() + 1.5 * commentSize));
     if (minWidth != _minWidthOfOutline)
         ++t_rowLayoutChanges;
     _minWidthOfOutline = minWidth;
@@ -200,8 +201,9 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
         if (OutlineViewItemCell* up = ownerCell(); up && !up->_laidOut && !up->_standIn && up->_theItem)
             up->layoutOutlineCellWithWidth(width, nullptr, false, topItem, rootItem);
     const double W = width;
-    const double Tf = 1.5 * fontSizeOfField(FieldText);
-    const double Cf = 1.5 * fontSizeOfField(FieldComment);
+    const auto [textSize, commentSize] = textAndCommentFontSizes();
+    const double Tf = 1.5 * textSize;
+    const double Cf = 1.5 * commentSize;
 
     Measured& row = measuredRow();
     PartFrames f {row.statusIndicatorFrame, row.handleFrame, _checkboxFrame, _labelFrame, row.textFrame,

@@ -536,6 +536,16 @@ OutlineViewItemCell::MarginsMemo::~MarginsMemo()
     delete _memo;
 }
 
+std::pair<double, double> OutlineViewItemCell::textAndCommentFontSizes() const
+{
+    // One look-up in the memo for both: each of 100,000 cells an undone deletion makes reads them.
+    if (liveMarginsMemo && _theItem) {
+        const StylesheetMargins& m = liveMarginsMemo->marginsOf(_theItem->stylesheetArrayCache(), *_theItem);
+        return {m.textFontSize, m.commentFontSize};
+    }
+    return {fontSizeOfField(FieldText), fontSizeOfField(FieldComment)};
+}
+
 double OutlineViewItemCell::fontSizeOfField(const QString& field) const
 {
     if (liveMarginsMemo && _theItem && (field == FieldText || field == FieldComment)) {
@@ -1096,7 +1106,9 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
     };
     // A row without children labelled alone (each changed row of a family is) needs no walk.
     if (label_refresh::quickRoute() && stopItem == _theItem && !_theItem->child()) {
-        auto* styled = dynamic_cast<StyledItem*>(_theItem);
+        // Told by the item's own answer, not a cast down the chain of classes: each changed row
+        // of a family comes here.
+        StyledItem* styled = _theItem->asStyledItem();
         OutlineViewItemCell* cell = cellOf(_theItem);
         if (styled && cell) {
             if (!label_refresh::MadeLabelKept::holds(cell, number, prefix))
@@ -1110,7 +1122,7 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
     while (!pending.empty()) {
         Step step = std::move(pending.back());
         pending.pop_back();
-        auto* styled = dynamic_cast<StyledItem*>(step.item);
+        StyledItem* styled = step.item ? step.item->asStyledItem() : nullptr;
         OutlineViewItemCell* cell = cellOf(step.item);
         if (!styled || !cell)
             continue;

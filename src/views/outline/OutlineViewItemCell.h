@@ -478,6 +478,14 @@ public:
         __builtin_prefetch(&_descendantsFrame, 1);
     }
     void prefetchWidth() const { __builtin_prefetch(&_minWidthOfOutline); }
+    // Asks for what reading the row's label and checkbox frames and whether it was laid out with
+    // its family read, ahead of a walk that reads them for every row of a large family.
+    void prefetchFamilyWidths() const
+    {
+        __builtin_prefetch(&_checkboxFrame);
+        __builtin_prefetch(&_labelFrame);
+        __builtin_prefetch(&_laidOutAtFamilyChange);
+    }
     // Asks for all that stacking the row reads and writes (its item's pointer, its frames, the
     // parts it adds to its parent's descendants frame, its width), which lie on several lines.
     void prefetchStacking() const
@@ -687,6 +695,8 @@ private:
     OutlineItem* owner() const;
     FieldMeasurement& recordForField(const QString& field, float width);
     double fontSizeOfField(const QString& field) const;
+    // fontSizeOfField of the text and of the comment.
+    std::pair<double, double> textAndCommentFontSizes() const;
     Ref<Dictionary> attributes() const;
 
     OutlineCellHost* _theDocument; // not owned
