@@ -293,21 +293,23 @@ void StyledItem::updateHandleLabel()
         handleSize = handleSizeOf(stylesheetArrayCache());
     }
     const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
+    // Indices into handleTitleKeys: a parent's handle shows whether its family is open, so an
+    // expansion or a collapse since the last labelling makes the handle again.
+    int key = 0;
+    if (!child())
+        key = isAttributeItem() ? 0 : 1;
+    else
+        key = boolForKey(KeyExpand, FieldItem) ? 2 : 3;
     LabelingMemo& labeling = memo();
     // A label drawn since as a number or as none replaced the handle's title and value: the
     // handle is drawn again even when its own inputs are as they were (an undone labeling).
     const bool handleShown = labeling._savedHeadingMode == HandleLabelType;
     if (!(handleShown && handleSize == labeling._prevHandleSize && colorLabel == labeling._prevHandleLabel
-            && child() == labeling._prevChild)) {
+            && child() == labeling._prevChild && key == labeling._prevHandleTitleKey)) {
         labeling._prevHandleSize = handleSize;
         labeling._prevHandleLabel = colorLabel;
         labeling._prevChild = child();
-        // Indices into handleTitleKeys.
-        int key = 0;
-        if (!child())
-            key = isAttributeItem() ? 0 : 1;
-        else
-            key = boolForKey(KeyExpand, FieldItem) ? 2 : 3;
+        labeling._prevHandleTitleKey = key;
         labeling._headingTitle = reads ? reads->handleTitle(key) : handleTitleOfDefaults(key);
         // Already prepared for archiving, as setObject would leave it.
         setObjectDirectly(handleLabel(labeling._headingTitle, handleSize,
@@ -316,6 +318,12 @@ void StyledItem::updateHandleLabel()
         _needToLayout = true;
     }
     labeling._savedHeadingMode = labeling._prevHeadingMode = labeling._prevNumberingSystem = HandleLabelType;
+}
+
+void StyledItem::updateMadeHandleAfterExpansion()
+{
+    if (labelledYet() && rare()->labelingMemo->_savedHeadingMode == HandleLabelType)
+        updateHandleLabel();
 }
 
 void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
