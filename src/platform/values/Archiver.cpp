@@ -741,25 +741,21 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
     };
     if (const QString wrong = headerError(data); !wrong.isEmpty())
         return failWith(wrong);
-    // An array written whole is read by the part decoder first, as each part of one written in
-    // parts is: read as a value, an outline thousands of levels deep took a frame of this
-    // reader's for each level, some megabytes of a worker's stack, before it was found nested
-    // deeper than values are read and went to the decoder's own loop.
-    if (partDecoder && std::uint8_t(data[HeaderSize]) == TagArray) {
-        ArchiveReader whole(data, HeaderSize);
-        Value root = (*partDecoder)(whole);
-        if (root.isArray() && whole.ok() && whole.atEnd()) {
-            if (error)
-                error->clear();
-            return root;
-        }
-    }
     ArchiveReader reader(data, HeaderSize);
     reader.setConsumingData(consuming);
     reader.setPartTransform(transform);
     reader.setEntryDecoder(entryDecoder);
     reader.setPartDecoder(partDecoder);
     Value root = reader.decodeValue();
+    // An array nesting deeper than values are read (an outline of many thousand levels, written
+    // whole) is the part decoder's, which reads it in a loop of its own.
+    if (!reader.ok() && reader.nestedTooDeep() && partDecoder && std::uint8_t(data[HeaderSize]) == TagArray) {
+        ArchiveReader whole(data, HeaderSize);
+        root = (*partDecoder)(whole);
+        if (root.isArray() && whole.ok() && whole.atEnd())
+            return root;
+        root = Value();
+    }
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
     if (!reader.ok()) {
