@@ -55,6 +55,7 @@ void ControllerDocument::setExpanded(bool state, const Ref<Array>& pointers)
         }
         if (item->boolForKey(kExpand, FieldItem) != state) {
             item->setBool(state, kExpand, FieldItem);
+            item->updateMadeHandleAfterExpansion();
             recorded->addObject(pointer);
             changed.push_back(item);
         }

@@ -82,17 +82,20 @@ void ControllerDocument::linkFileOpenPanelDidEnd(int returnCode, const QStringLi
     const int format = stored.isNil() ? 3 : stored.toInt();
     const Ref<Dictionary> attributes = item->textAttributesForField(_cursoredField);
     const QString documentFileName = _outliner_document ? _outliner_document->documentFileName() : QString();
-    for (const QString& path : paths) {
-        // Pictures and text files are linked, never taken in.
-        const Ref<AttributedString> link
-            = linkStringFromPath(path, format, 1, 0, attributes, editor->frame().width(), documentFileName);
-        if (!link || link->length() == 0)
-            continue;
-        editor->insertAttributedString(link);
-        const Ref<Dictionary> typing = editor->typingAttributes();
-        editor->insertAttributedString(
-            AttributedString::create(QStringLiteral("\n"), typing ? typing->mutableCopy() : nullptr));
-    }
+    // The links and their line breaks are one command: one undo takes them all back.
+    editor->editAsOneStep([&] {
+        for (const QString& path : paths) {
+            // Pictures and text files are linked, never taken in.
+            const Ref<AttributedString> link
+                = linkStringFromPath(path, format, 1, 0, attributes, editor->frame().width(), documentFileName);
+            if (!link || link->length() == 0)
+                continue;
+            editor->insertAttributedString(link);
+            const Ref<Dictionary> typing = editor->typingAttributes();
+            editor->insertAttributedString(
+                AttributedString::create(QStringLiteral("\n"), typing ? typing->mutableCopy() : nullptr));
+        }
+    });
     const Range after = editor->selectedRange();
     if (after.end() != before.end()) {
         editor->setSelectedRange({before.location, after.end() - before.location});

@@ -9,6 +9,7 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <vector>
 
 namespace ziv {
@@ -70,6 +71,8 @@ public:
                     text->replaceCharactersInRange(replacement.range, *replacement.string);
     }
 
+    // Runs the edits (insertions among them) as one step of the editor's own undo.
+    virtual void editAsOneStep(const std::function<void()>& edits) { edits(); }
     // Deletes the selection as the editor's own delete command does (one step of its undo).
     virtual void deleteSelection() { }
     // A line break typed at the selection (the editor's own newline command).

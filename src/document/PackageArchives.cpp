@@ -152,29 +152,70 @@ constexpr qsizetype kUnbounded = std::numeric_limits<qsizetype>::max();
 void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit, qsizetype bound);
 
 // The nodes of the chain from `first` to before `end`. `sizes`, when given, holds the family size
-// of each of them in turn; otherwise `bound` is at least the nodes of the whole chain.
+// of each of them in turn; otherwise `bound` is at least the nodes of the whole chain. Written by
+// a loop over chains of its own: an outline thousands of levels deep took a frame of the saving
+// thread's stack for each level. Only the top item's children, which may be cut into parts, go
+// through writeChain, one level down.
 void writeNodes(ArchiveWriter& writer, const OutlineItem* first, const OutlineItem* end, const qsizetype* sizes,
     qsizetype bound)
 {
-    for (const OutlineItem* it = first; it != end && writer.ok(); it = it->lower()) {
-        // Whatever hangs below the item is part of its family, and of the chain's.
-        const qsizetype below = sizes ? *sizes++ - 1 : bound;
-        const Value id = it->uniqueId();
-        writer.beginDictionary((id.isNil() ? 0 : 1) + (it->attribute() ? 1 : 0) + (it->child() ? 1 : 0));
-        if (!id.isNil()) {
-            writer.encodeKey(PointerID);
-            writer.encodeValue(id);
+    struct Chain {
+        const OutlineItem* it; // the item to write next, or the one whose node is open
+        const OutlineItem* end;
+        const qsizetype* sizes;
+        qsizetype bound;
+        bool ownArray; // a chain below an item, in an array of its own
+        int stage = 0; // 0: the item is next; 1: its attribute items are written; 2: its children
+        qsizetype below = 0;
+    };
+    std::vector<Chain> chains {{first, end, sizes, bound, false}};
+    // As writeChain writes a chain that is not cut: in one array.
+    const auto openChain = [&](const OutlineItem* chainFirst, qsizetype chainBound) {
+        writer.beginArray(chainLength(chainFirst));
+        chains.push_back({chainFirst, nullptr, nullptr, chainBound, true});
+    };
+    while (!chains.empty() && writer.ok()) {
+        Chain& chain = chains.back();
+        const OutlineItem* const it = chain.it;
+        if (chain.stage == 0) {
+            if (it == chain.end) {
+                const bool ownArray = chain.ownArray;
+                chains.pop_back();
+                if (ownArray)
+                    writer.end();
+                continue;
+            }
+            // Whatever hangs below the item is part of its family, and of the chain's.
+            chain.below = chain.sizes ? *chain.sizes++ - 1 : chain.bound;
+            const Value id = it->uniqueId();
+            writer.beginDictionary((id.isNil() ? 0 : 1) + (it->attribute() ? 1 : 0) + (it->child() ? 1 : 0));
+            if (!id.isNil()) {
+                writer.encodeKey(PointerID);
+                writer.encodeValue(id);
+            }
+            chain.stage = 1;
+            if (it->attribute()) {
+                writer.encodeKey(NodeAttributes);
+                openChain(it->attribute(), chain.below);
+                continue;
+            }
         }
-        if (it->attribute()) {
-            writer.encodeKey(NodeAttributes);
-            writeChain(writer, it->attribute(), false, below);
-        }
-        if (it->child()) {
-            writer.encodeKey(NodeDescendants);
-            // The top item's children hold nearly the whole outline.
-            writeChain(writer, it->child(), !it->parent() && !it->attributeParent(), below);
+        if (chain.stage == 1) {
+            chain.stage = 2;
+            if (it->child()) {
+                writer.encodeKey(NodeDescendants);
+                // The top item's children hold nearly the whole outline.
+                if (!it->parent() && !it->attributeParent()) {
+                    writeChain(writer, it->child(), true, chain.below);
+                } else {
+                    openChain(it->child(), chain.below);
+                    continue;
+                }
+            }
         }
         writer.end();
+        chain.it = it->lower();
+        chain.stage = 0;
     }
 }
 
@@ -249,8 +290,8 @@ void writeParts(ArchiveWriter& writer, size_t parts, const std::function<void(Ar
     writer.end();
 }
 
-// One array of nodes for a sibling chain; the recursion is as deep as the tree, which the
-// archiver bounds as it bounds every nested value. A chain that may split and holds a large
+// One array of nodes for a sibling chain, as deep as the tree, which the archiver bounds as it
+// bounds every nested value. A chain that may split and holds a large
 // outline is written in parts of consecutive siblings of about kNodesPerPart nodes each. `bound`
 // is at least the nodes of the chain's families: no chain of kNodesPerPart nodes or fewer is cut,
 // and the quick route counts no family in it.

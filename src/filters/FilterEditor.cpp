@@ -37,6 +37,27 @@ namespace ziv {
 
 namespace {
 
+// The rules' outline. A current cell changed by no event of the user's (a row's field taking the
+// keyboard, a rule added or pasted and selected) selects its row as a plain click does: the
+// modifier keys last seen down, a Control or Shift still held from the key that added the rule,
+// toggled its row out of the selection or extended the selection to it.
+class RulesView final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (!event && index.isValid() && selectionMode() == ExtendedSelection)
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        return QTreeView::selectionCommand(index, event);
+    }
+};
+
+} // namespace
+
+namespace {
+
 const QString kExpand = QStringLiteral("expand");
 constexpr int RuleRole = Qt::UserRole + 1;
 
@@ -171,7 +192,7 @@ void FilterEditor::doInitialization()
     auto* column = new QVBoxLayout(VIEW_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    OLV_rules = new QTreeView(VIEW_panel);
+    OLV_rules = new RulesView(VIEW_panel);
     OLV_rules->setObjectName(QStringLiteral("OLV_rules"));
     _model = new RuleModel(this, this);
     OLV_rules->setModel(_model);

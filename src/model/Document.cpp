@@ -320,32 +320,73 @@ OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
     return item;
 }
 
-// Siblings are read in a loop and only levels recurse: a long sibling chain must not exhaust the
-// stack, and the archive reader already bounds the depth. A node without an id is passed over.
+// Read in a loop over lists of its own, in the order a walk down each node's attributes and
+// descendants before its next sibling gives: an outline thousands of levels deep, opened, must
+// not take a frame of the main thread's stack for each level. A node without an id is passed over.
 void Document::readNodes(
     TreeReading& reading, const OutlineNodeList& nodes, OutlineItem* parent, OutlineItem* owner)
 {
-    if (!nodes.array && (!nodes.stored || nodes.begin == nodes.end))
-        return;
-    OutlineItem* sibling = nullptr;
-    if (parent)
-        sibling = parent->bottomChild();
-    else if (owner)
-        sibling = owner->bottomAttribute();
-    forEachOutlineNode(nodes, [&](const Value& id, const OutlineNodeList& attributes,
-                                  const OutlineNodeList& descendants) {
-        OutlineItem* item = itemForNode(reading, id);
+    struct Node {
+        Value id;
+        OutlineNodeList attributes, descendants;
+    };
+    // A list of nodes read under a parent (children) or an owner (attribute items). Its nodes
+    // are listed, and its first sibling found, when its reading starts: what was read before it
+    // may have added to the same family.
+    struct List {
+        OutlineNodeList nodes;
+        OutlineItem* parent;
+        OutlineItem* owner;
+        bool started = false;
+        std::vector<Node> members;
+        std::size_t next = 0;
+        OutlineItem* sibling = nullptr;
+    };
+    std::vector<List> lists;
+    // Pushed last, read first: attribute items before descendants, as they were read.
+    const auto readBelow = [&lists](const OutlineNodeList& attributes, OutlineItem* attributesOwner,
+                               const OutlineNodeList& descendants, OutlineItem* descendantsParent) {
+        lists.push_back({descendants, descendantsParent, nullptr});
+        lists.push_back({attributes, nullptr, attributesOwner});
+    };
+    lists.push_back({nodes, parent, owner});
+    while (!lists.empty()) {
+        List& list = lists.back();
+        if (!list.started) {
+            list.started = true;
+            if (!list.nodes.array && (!list.nodes.stored || list.nodes.begin == list.nodes.end)) {
+                lists.pop_back();
+                continue;
+            }
+            if (list.parent)
+                list.sibling = list.parent->bottomChild();
+            else if (list.owner)
+                list.sibling = list.owner->bottomAttribute();
+            forEachOutlineNode(list.nodes, [&list](const Value& id, const OutlineNodeList& attributes,
+                                               const OutlineNodeList& descendants) {
+                list.members.push_back({id, attributes, descendants});
+                return true;
+            });
+        }
+        if (list.next == list.members.size()) {
+            lists.pop_back();
+            continue;
+        }
+        const Node node = list.members[list.next++];
+        OutlineItem* const parent = list.parent;
+        OutlineItem* const owner = list.owner;
+        OutlineItem* const sibling = list.sibling;
+        OutlineItem* item = itemForNode(reading, node.id);
         if (reading.isLinked(item)) {
             // Linking it again would tie the tree into a knot; its nodes' contents join the
             // first place the item stands, so nothing below them is lost.
             ADVANCED_LOG(
                 "*** outline node [%@] names an item that is already in the outline; the node is skipped.",
-                id);
-            readNodes(reading, attributes, nullptr, item);
+                node.id);
             // An attribute item has no children: those its second node gives join its owner's.
-            OutlineItem* owner = item->attributeParentStored();
-            readNodes(reading, descendants, owner ? owner : item, nullptr);
-            return true;
+            OutlineItem* itemOwner = item->attributeParentStored();
+            readBelow(node.attributes, item, node.descendants, itemOwner ? itemOwner : item);
+            continue;
         }
         if (sibling) {
             sibling->insertLowerItem(item);
@@ -370,7 +411,7 @@ void Document::readNodes(
             // A second outermost node: the top item has no siblings, so it is read as the top
             // item's last child rather than dropped.
             ADVANCED_LOG(
-                "*** outline node [%@] stands beside the top item; it is read as its last child.", id);
+                "*** outline node [%@] stands beside the top item; it is read as its last child.", node.id);
             OutlineItem* top = _outline->topItem();
             if (OutlineItem* last = top->bottomChild())
                 last->insertLowerItem(item);
@@ -378,13 +419,11 @@ void Document::readNodes(
                 top->insertChildItem(item);
         }
         reading.link(item);
-        readNodes(reading, attributes, nullptr, item);
-        readNodes(reading, descendants, item, nullptr);
-        if (!parent && !owner && !sibling && item == _outline->topItem())
-            return true; // further outermost nodes are handled above
-        sibling = item;
-        return true;
-    });
+        // Further outermost nodes are handled above: the top item is no sibling of theirs.
+        if (parent || owner || sibling || item != _outline->topItem())
+            list.sibling = item;
+        readBelow(node.attributes, item, node.descendants, item);
+    }
 }
 
 void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount)

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <vector>
+
 namespace ziv {
 
 namespace {
@@ -167,8 +169,13 @@ bool OutlineViewItem::recursiveApplyStylesheetArrayWitItem(OutlineItem* stopItem
 {
     bool changed = false;
     const OutlineItem* end = stopItem ? stopItem->lower() : nullptr;
-    // Siblings in a loop, levels by recursion: a long sibling chain must not exhaust the stack.
-    for (OutlineItem* item = this; item; item = item->lower()) {
+    // A loop over a stack of its own: an outline thousands of levels deep, opened, must not
+    // exhaust the thread's stack. Each item before its attribute items, those before its
+    // children, and all of them before its next sibling, as the cascade asks.
+    std::vector<OutlineItem*> pending {this};
+    while (!pending.empty()) {
+        OutlineItem* const item = pending.back();
+        pending.pop_back();
         if (Outline* register_ = item->outline()) {
             const int count = register_->count();
             const int serial = item->serialNumber();
@@ -177,12 +184,12 @@ bool OutlineViewItem::recursiveApplyStylesheetArrayWitItem(OutlineItem* stopItem
         }
         auto* styled = static_cast<StyledItem*>(item);
         changed = styled->applyStylesheetArrayWithColumns(columns) || changed;
-        if (auto* attribute = dynamic_cast<OutlineViewItem*>(item->attribute()))
-            changed = attribute->recursiveApplyStylesheetArrayWitItem(stopItem, columns) || changed;
+        if (item->lower() && item->lower() != end)
+            pending.push_back(item->lower());
         if (auto* child = dynamic_cast<OutlineViewItem*>(item->child()))
-            changed = child->recursiveApplyStylesheetArrayWitItem(stopItem, columns) || changed;
-        if (item->lower() == end)
-            break;
+            pending.push_back(child);
+        if (auto* attribute = dynamic_cast<OutlineViewItem*>(item->attribute()))
+            pending.push_back(attribute);
     }
     return changed;
 }
@@ -190,21 +197,31 @@ bool OutlineViewItem::recursiveApplyStylesheetArrayWitItem(OutlineItem* stopItem
 void OutlineViewItem::recursiveUpdateLabelSizeWithNumber(
     int number, const QString& prefix, OutlineItem* stopItem, bool displayedItemsOnly)
 {
+    (void)displayedItemsOnly;
     const OutlineItem* end = stopItem ? stopItem->lower() : nullptr;
-    for (OutlineItem* item = this; item;) {
+    // A loop, as above: an item's children are numbered from 0 under its new label, before
+    // its next sibling is numbered on from it.
+    struct Step {
+        OutlineItem* item;
+        int number;
+        QString prefix;
+    };
+    std::vector<Step> pending {{this, number, prefix}};
+    while (!pending.empty()) {
+        Step step = std::move(pending.back());
+        pending.pop_back();
+        OutlineItem* const item = step.item;
         auto* viewItem = dynamic_cast<OutlineViewItem*>(item);
         const int mode = _theDocument ? _theDocument->viewMode() : 0;
         if (viewItem && viewItem->viewCell(mode))
-            viewItem->viewCell(mode)->updateLabelSizeWithNumber(number, prefix);
+            viewItem->viewCell(mode)->updateLabelSizeWithNumber(step.number, step.prefix);
         else
-            static_cast<StyledItem*>(item)->updateLabelingWithNumber(number, prefix);
+            static_cast<StyledItem*>(item)->updateLabelingWithNumber(step.number, step.prefix);
         auto* styled = static_cast<StyledItem*>(item);
+        if (item->lower() && item->lower() != end)
+            pending.push_back({item->lower(), styled->headingNumber(), std::move(step.prefix)});
         if (auto* child = dynamic_cast<OutlineViewItem*>(item->child()))
-            child->recursiveUpdateLabelSizeWithNumber(0, styled->labelString(), stopItem, displayedItemsOnly);
-        if (!item->lower() || item->lower() == end)
-            break;
-        number = styled->headingNumber();
-        item = item->lower();
+            pending.push_back({child, 0, styled->labelString()});
     }
 }
 

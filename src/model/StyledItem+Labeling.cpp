@@ -327,16 +327,19 @@ void StyledItem::updateHandleLabel()
     LabelingReadsScope* const reads = LabelingReadsScope::active();
     const float handleSize = handleSizeOfItem(*this, reads);
     const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
+    // A parent's handle shows whether its family is open, so an expansion or a collapse since
+    // the last labelling makes the handle again.
+    const int key = handleTitleKeyOf(*this);
     LabelingMemo& labeling = memo();
     // A label drawn since as a number or as none replaced the handle's title and value: the
     // handle is drawn again even when its own inputs are as they were (an undone labeling).
     const bool handleShown = labeling._savedHeadingMode == HandleLabelType;
     if (!(handleShown && handleSize == labeling._prevHandleSize && colorLabel == labeling._prevHandleLabel
-            && child() == labeling._prevChild)) {
+            && child() == labeling._prevChild && key == labeling._prevHandleTitleKey)) {
         labeling._prevHandleSize = handleSize;
         labeling._prevHandleLabel = colorLabel;
         labeling._prevChild = child();
-        const int key = handleTitleKeyOf(*this);
+        labeling._prevHandleTitleKey = key;
         labeling._headingTitle = reads ? reads->handleTitle(key) : handleTitleOfDefaults(key);
         // Already prepared for archiving, as setObject would leave it.
         setObjectDirectly(handleLabel(labeling._headingTitle, handleSize,
@@ -355,6 +358,12 @@ Ref<AttributedString> StyledItem::handleLabelAsRead() const
     const int key = handleTitleKeyOf(*this);
     return restoredHandleLabel(reads ? reads->handleTitle(key) : handleTitleOfDefaults(key), handleSize,
         reads ? reads->labelColor(colorLabel) : labelColor(colorLabel));
+}
+
+void StyledItem::updateMadeHandleAfterExpansion()
+{
+    if (labelledYet() && rare()->labelingMemo->_savedHeadingMode == HandleLabelType)
+        updateHandleLabel();
 }
 
 void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)

@@ -43,6 +43,7 @@ struct StyledItemLabelingMemo {
     QString _headingTitle; // the label string
     float _prevHandleSize = 0.0f;
     int _prevHandleLabel = -1;
+    int _prevHandleTitleKey = -1; // which of the handle characters the last handle showed
     int _prevNumberingSystem = -5963; // no system has it: the first rule value always applies
     int _savedRelativeLevel = -1, _savedHeadingMode = 0, _savedHeadingDigit = 0;
     int _savedHeadingNumber = 0;
@@ -156,6 +157,10 @@ public:
     // The handle label labelling would store in the item, as a read of it would find it (its
     // saved font restored), made for a reader without being stored.
     Ref<AttributedString> handleLabelAsRead() const;
+    // A parent's handle shows whether its family is open: one made already is made again for an
+    // expansion or a collapse, which lays out rows but need not label the row itself. One not
+    // made yet is made from the flag when it is.
+    void updateMadeHandleAfterExpansion();
 
 protected:
     // The stored parent, else the parent; for an attribute item, its owner's stored parent.

@@ -6,6 +6,7 @@
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 
+#include <QFileDialog>
 #include <QScrollArea>
 
 #include <QTemporaryDir>
@@ -300,6 +301,49 @@ TEST(DocumentWindowTyping, TypingIsUndoneInOneStepWhateverStoredItMeanwhile)
         EXPECT_EQ(typedText(alpha), typed);
         EXPECT_EQ(window.outlinerDocument().isDocumentEdited(), !savedAsTyped);
     }
+}
+
+// Link Files, chosen from the menu in a field being edited: the links and the line break after
+// each are one command, which one undo in the field takes back whole, and one redo brings back.
+TEST(DocumentWindowTyping, LinkedFilesAreUndoneInOneStep)
+{
+    QTemporaryDir files;
+    const QString linked = files.filePath(QStringLiteral("linked.txt"));
+    QFile file(linked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("text");
+    file.close();
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
+    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+    ASSERT_TRUE(clickIntoTextAndTypeAtItsEnd(window, alpha, QStringLiteral("zz")));
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_EQ(editor->toPlainText(), QStringLiteral("alphazz"));
+
+    // The open panel the command runs, answered with the file.
+    bool answered = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(panel, nullptr);
+        panel->selectFile(linked);
+        QMetaObject::invokeMethod(panel, "accept", Qt::DirectConnection);
+        answered = true;
+    });
+    chooseFromMenu(window, QStringLiteral("linkFiles:"));
+    QApplication::processEvents();
+    ASSERT_TRUE(answered);
+    const QString withLink = editor->toPlainText();
+    EXPECT_TRUE(withLink.startsWith(QStringLiteral("alphazz")) && withLink.contains(QStringLiteral("linked.txt"))
+        && withLink.endsWith(QLatin1Char('\n')))
+        << withLink.toStdString();
+
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("alphazz"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->toPlainText(), withLink);
 }
 
 // A save lets the rows on screen go until the next paint, as a resize does: a click on another

@@ -414,6 +414,46 @@ TEST(FilterPalette, DocumentFiltersAreEditedWrittenBackAndUndoneAndBadNumbersAre
     model_defaults::setUserDefaults(nullptr);
 }
 
+// A rule added while a modifier key is down (the shortcut that added it still held): the new rule
+// stays the one selected and its value field takes the typing, as with no key down.
+TEST(FilterPalette, ARuleAddedWithAModifierKeyDownStaysSelectedForItsValue)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.plist"));
+    model_defaults::setUserDefaults(&defaults);
+    OpenWindow open(packageWithTopPane(dir));
+    open.show();
+    DocumentWindow& window = *open.window;
+    const auto savedFront = FilterPalette::frontDocument();
+    FilterPalette::frontDocument() = [&window]() -> FilterDocumentHost* { return &window; };
+    FilterPalette* palette = FilterPalette::sharedInstance();
+    palette->show();
+    palette->selectSet(1);
+    palette->addItem();
+    QApplication::processEvents();
+    FilterEditor* editor = palette->filterEditor();
+    ASSERT_TRUE(editor->isEnabled());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifier modifier;
+    } held[] = {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Shift, Qt::ShiftModifier}};
+    for (const auto& down : held) {
+        SCOPED_TRACE(int(down.modifier));
+        QTest::keyPress(palette, down.key, down.modifier);
+        ASSERT_EQ(QGuiApplication::keyboardModifiers(), down.modifier);
+        addTextRule(*editor, QStringLiteral("item 2"));
+        QTest::keyRelease(palette, down.key, down.modifier);
+        // The next key comes with no modifier down.
+        QTest::keyClick(palette, Qt::Key_Right);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+
+    palette->close();
+    FilterPalette::frontDocument() = savedFront;
+    model_defaults::setUserDefaults(nullptr);
+}
+
 TEST(FilterPane, ALargeOutlineShowsItsSearchProgressFiftyTimes)
 {
     QTemporaryDir dir;

@@ -411,5 +411,40 @@ TEST(LazyLabelsOnExpansion, AFamilyNeverShownExpandsWithTheMinimaOfItsRowsFamili
     }
 }
 
+// A parent's handle shows whether its family is open: each expansion and collapse, from the menu
+// or undone and redone, makes again the handle its row was labelled with (read lazily, or given
+// by a walk over every label), as a package opened with the family so shows it.
+TEST(LazyLabelsOnExpansion, AParentsHandleShowsWhetherItsFamilyIsOpen)
+{
+    QTemporaryDir folder;
+    const QString path = writeTree(folder.path(),
+        {{QStringLiteral("fam"), 1}, {QStringLiteral("k1"), 2}, {QStringLiteral("k2"), 2}, {QStringLiteral("leaf"), 1}},
+        {QStringLiteral("fam")});
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    const QString expanded(QChar(0x25BE)), collapsed(QChar(0x25B8)), leaf(QChar(0x2022));
+    ControllerItem* const family = itemNamed(window, QStringLiteral("fam"));
+    EXPECT_EQ(labelOf(family), collapsed);
+    EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("leaf"))), leaf);
+    window.documentController().selectItemWithID(family->pointerDictionary());
+    const struct {
+        const char* action;
+        QString handle;
+    } steps[] = {{"expandSelectedItems:", expanded}, {"collapseSelectedItems:", collapsed}, {"undo:", expanded},
+        {"undo:", collapsed}, {"redo:", expanded}, {"collapseSelectedItems:", collapsed}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        chooseFromMenu(window, QString::fromLatin1(step.action));
+        QApplication::processEvents();
+        EXPECT_EQ(family->boolForKey(QStringLiteral("expand"), FieldItem), step.handle == expanded);
+        EXPECT_EQ(labelOf(family), step.handle);
+        labelsOfFullWalk(window);
+        EXPECT_EQ(labelOf(family), step.handle) << "after a walk over every label";
+        EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("k1"))), leaf);
+    }
+}
+
 } // namespace
 } // namespace ziv::test

@@ -781,6 +781,15 @@ void YX_textView::replaceAttributedStrings(const std::vector<AttributeReplacemen
     replaceAttributedStringsInTextDocument(*document(), replacements);
 }
 
+void YX_textView::editAsOneStep(const std::function<void()>& edits)
+{
+    // The insertions' own edit blocks nest in this one: the document records a single step.
+    QTextCursor group(document());
+    group.beginEditBlock();
+    edits();
+    group.endEditBlock();
+}
+
 void YX_textView::deleteSelection()
 {
     QTextCursor cursor = textCursor();

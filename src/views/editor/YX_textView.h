@@ -68,6 +68,7 @@ public:
     qsizetype glyphCountOfFirstLine() const override;
     void insertAttributedString(const Ref<AttributedString>& string) override;
     void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override;
+    void editAsOneStep(const std::function<void()>& edits) override;
     void deleteSelection() override;
     // The controller's marks over the edited text as it would be drawn now (find matches, links,
     // anchors); empty while nothing is edited.

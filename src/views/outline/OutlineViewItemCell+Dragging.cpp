@@ -64,6 +64,7 @@ bool OutlineViewItemCell::draggingOn(QPointF point)
     if (++row.draggedCount > 8) {
         row.isExpandedByDragged = true;
         _theItem->setBool(true, KeyExpand, FieldItem);
+        _theItem->updateMadeHandleAfterExpansion();
         row.draggedCount = 0;
         return true;
     }
@@ -80,6 +81,7 @@ bool OutlineViewItemCell::finishDragging()
     // Cleared here: a later drag must not collapse an item the user has expanded since.
     _measured->isExpandedByDragged = false;
     _theItem->setBool(false, KeyExpand, FieldItem);
+    _theItem->updateMadeHandleAfterExpansion();
     return true;
 }
 

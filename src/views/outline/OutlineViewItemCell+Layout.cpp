@@ -197,9 +197,23 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     // A row below the top rows is placed from its owner's frames. An owner never laid out (a
     // family reached from below, its parent's row not yet in view) is laid out first: the row
     // took the frames a new cell starts with, and was drawn left of its place and too narrow.
-    if (!inPrinting && topItem && item != topItem && topItem->parentStored() != owner())
-        if (OutlineViewItemCell* up = ownerCell(); up && !up->_laidOut && !up->_standIn && up->_theItem)
-            up->layoutOutlineCellWithWidth(width, nullptr, false, topItem, rootItem);
+    // The owners never laid out are listed up the outline and laid out outermost first, each
+    // before the rows it places: laid out by recursion, a chain of thousands of levels reached
+    // from below took a frame of the main thread's stack for each level.
+    if (!inPrinting && topItem && item != topItem && topItem->parentStored() != owner()) {
+        std::vector<OutlineViewItemCell*> owners;
+        for (const OutlineViewItemCell* cell = this;;) {
+            OutlineViewItemCell* up = cell->ownerCell();
+            if (!up || up->_laidOut || up->_standIn || !up->_theItem)
+                break;
+            owners.push_back(up);
+            if (up->_theItem == topItem || topItem->parentStored() == up->owner())
+                break;
+            cell = up;
+        }
+        for (auto up = owners.rbegin(); up != owners.rend(); ++up)
+            (*up)->layoutOutlineCellWithWidth(width, nullptr, false, topItem, rootItem);
+    }
     const double W = width;
     const auto [textSize, commentSize] = textAndCommentFontSizes();
     const double Tf = 1.5 * textSize;
