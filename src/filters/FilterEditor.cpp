@@ -54,10 +54,6 @@ protected:
     }
 };
 
-} // namespace
-
-namespace {
-
 const QString kExpand = QStringLiteral("expand");
 constexpr int RuleRole = Qt::UserRole + 1;
 

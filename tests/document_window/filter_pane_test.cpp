@@ -321,18 +321,35 @@ TEST(FilterPane, StringAndCheckSearchesFollowEditsWithoutSearchingAgain)
     EXPECT_EQ(pane->dateFromEdit()->date(), QDate(2030, 4, 1));
 }
 
+// A shown window with a top pane, the filter palette serving it as the front document, and a
+// private set of defaults (the palette writes its visibility into them), all put back after.
+struct PaletteOnWindow {
+    QTemporaryDir dir;
+    UserDefaults defaults {dir.path() + QStringLiteral("/defaults.plist")};
+    bool defaultsInstalled = (model_defaults::setUserDefaults(&defaults), true);
+    OpenWindow open {packageWithTopPane(dir)};
+    DocumentWindow& window = (open.show(), *open.window);
+    std::remove_reference_t<decltype(FilterPalette::frontDocument())> savedFront = FilterPalette::frontDocument();
+    FilterPalette* palette = FilterPalette::sharedInstance();
+
+    PaletteOnWindow()
+    {
+        FilterPalette::frontDocument() = [this]() -> FilterDocumentHost* { return &window; };
+    }
+    ~PaletteOnWindow()
+    {
+        FilterPalette::frontDocument() = savedFront;
+        model_defaults::setUserDefaults(nullptr);
+    }
+};
+
 TEST(FilterPalette, DocumentFiltersAreEditedWrittenBackAndUndoneAndBadNumbersAreRefused)
 {
-    QTemporaryDir dir;
-    // The palette writes its visibility into the defaults: a private set of them.
-    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.plist"));
-    model_defaults::setUserDefaults(&defaults);
-    OpenWindow open(packageWithTopPane(dir));
-    open.show();
-    DocumentWindow& window = *open.window;
-    const auto savedFront = FilterPalette::frontDocument();
-    FilterPalette::frontDocument() = [&window]() -> FilterDocumentHost* { return &window; };
-    FilterPalette* palette = FilterPalette::sharedInstance();
+    PaletteOnWindow on;
+    const QTemporaryDir& dir = on.dir;
+    UserDefaults& defaults = on.defaults;
+    DocumentWindow& window = on.window;
+    FilterPalette* palette = on.palette;
     MemoryPasteboard board;
     palette->setPasteboard(&board);
     palette->show();
@@ -410,23 +427,14 @@ TEST(FilterPalette, DocumentFiltersAreEditedWrittenBackAndUndoneAndBadNumbersAre
     palette->close();
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")));
     palette->setPasteboard(nullptr);
-    FilterPalette::frontDocument() = savedFront;
-    model_defaults::setUserDefaults(nullptr);
 }
 
 // A rule added while a modifier key is down (the shortcut that added it still held): the new rule
 // stays the one selected and its value field takes the typing, as with no key down.
 TEST(FilterPalette, ARuleAddedWithAModifierKeyDownStaysSelectedForItsValue)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.plist"));
-    model_defaults::setUserDefaults(&defaults);
-    OpenWindow open(packageWithTopPane(dir));
-    open.show();
-    DocumentWindow& window = *open.window;
-    const auto savedFront = FilterPalette::frontDocument();
-    FilterPalette::frontDocument() = [&window]() -> FilterDocumentHost* { return &window; };
-    FilterPalette* palette = FilterPalette::sharedInstance();
+    PaletteOnWindow on;
+    FilterPalette* palette = on.palette;
     palette->show();
     palette->selectSet(1);
     palette->addItem();
@@ -450,8 +458,6 @@ TEST(FilterPalette, ARuleAddedWithAModifierKeyDownStaysSelectedForItsValue)
     EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 
     palette->close();
-    FilterPalette::frontDocument() = savedFront;
-    model_defaults::setUserDefaults(nullptr);
 }
 
 TEST(FilterPane, ALargeOutlineShowsItsSearchProgressFiftyTimes)
